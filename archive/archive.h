@@ -1,0 +1,52 @@
+#pragma once
+
+// The archive container: a flat folder of files in one "QUOB1" file.
+// Layout: "QUOB1", method byte, 01, entries "name?start?end" each ended by 02, 01, member data.
+
+#include <cstdint>
+#include <string>
+
+namespace quob {
+
+inline constexpr std::uint8_t kMethodStored = 0;
+inline constexpr std::uint8_t kMethodRle = 1;
+
+// Status texts shown while an archive is written or read.
+inline constexpr const char* kPhaseCompress = "Сжатие файлов...";
+inline constexpr const char* kPhasePack = "Запаковка файлов...";
+inline constexpr const char* kPhaseUnpack = "Распаковка файлов...";
+inline constexpr const char* kPhaseDecompress = "Декомпрессия...";
+
+// What a writer or reader tells the person watching it. Every call happens on the caller's
+// thread; the window repaints from these, so they come once per item and every few MiB.
+class ArchiveObserver {
+public:
+    virtual ~ArchiveObserver() = default;
+    virtual void OnBegin() {}                                  // disable the window, show progress
+    virtual void OnPhase(const std::string& /*statusText*/) {}
+    virtual void OnItem(const std::string& /*name*/) {}        // the member being worked on
+    virtual void OnBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}  // of the phase
+    virtual void OnMethod(std::uint8_t /*methodCode*/) {}      // reader only, before the catalog
+    virtual void OnEnd() {}                                    // after success and failure alike
+    virtual void ShowError(const std::string& description) = 0;
+};
+
+// Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
+// as an archive at archivePath with methodCode 0 or 1. sourceFolder is only read.
+// The archive is written beside archivePath under a temporary name and renamed over it when
+// complete: on failure the previous file at archivePath is untouched and nothing is left behind.
+// Failures are shown through observer.ShowError; returns true on success.
+bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
+                   std::uint8_t methodCode, ArchiveObserver& observer);
+
+// Reads the archive into destFolder (created when missing), decoding every member.
+// A member replaces a file or symbolic link of its name in destFolder; nothing is written
+// outside destFolder. Failures are shown through observer.ShowError; returns true on success.
+bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
+                      ArchiveObserver& observer);
+
+// Reads the archive into a new private folder under the temporary folder and returns its path,
+// or empty text after a failure (which has been shown, and which leaves no folder behind).
+std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer);
+
+}  // namespace quob

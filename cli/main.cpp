@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("quob: архиватор Quorvane Quob 1.1");
+    return 0;
+}
