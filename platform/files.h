@@ -1,0 +1,40 @@
+#pragma once
+
+// Our layer over the file system (POSIX). Paths are UTF-8 text joined with "/".
+// Every function throws quob::Error with a Russian description naming the path on failure.
+
+#include <string>
+#include <vector>
+
+namespace quob {
+
+// An ordinary file: a regular file (symbolic links are not followed) whose name does not start
+// with "." (hidden). Folders, devices, FIFOs and sockets are not ordinary files.
+bool IsOrdinaryFile(const std::string& path);
+
+// Names (not paths) of the ordinary files directly inside folder, in the listing's order.
+std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
+
+// Copies source to destination, replacing a file or symbolic link there (never following it).
+// The copy goes to a temporary name beside destination first, so a failure leaves it as it was.
+void CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// Renames within one file system; fails (and changes nothing) when `to` already exists.
+void RenameNoReplace(const std::string& from, const std::string& to);
+
+void RemoveFile(const std::string& path);
+
+// Creates one folder level with the given mode; fails when it exists.
+void CreateFolder(const std::string& path, unsigned mode = 0777);
+
+// Creates the folder and its missing parents.
+void CreateFolders(const std::string& path);
+
+// Removes a folder with everything in it; symbolic links inside are removed, never followed.
+void RemoveFolderTree(const std::string& path);
+
+bool FolderExists(const std::string& path);
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace quob
