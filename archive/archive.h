@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quob {
 
@@ -48,5 +49,23 @@ bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFol
 // Reads the archive into a new private folder under the temporary folder and returns its path,
 // or empty text after a failure (which has been shown, and which leaves no folder behind).
 std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer);
+
+struct MemberInfo {
+    std::string name;          // UTF-8
+    std::uint64_t storedSize;  // bytes in the data region (end - start, or 0 when end <= start)
+};
+
+struct ArchiveListing {
+    std::uint8_t methodCode = 0;
+    std::vector<MemberInfo> members;  // catalog order
+};
+
+// Reads and checks the signature, method and catalog (names, ranges, duplicates) without
+// extracting. Throws quob::Error with the reader's messages.
+ArchiveListing ReadArchiveCatalog(const std::string& archivePath);
+
+// Checks the whole archive: the catalog as above and, under method 1, that every member is a
+// consistent stream. Writes nothing. Throws quob::Error naming the first bad member.
+void TestArchive(const std::string& archivePath);
 
 }  // namespace quob

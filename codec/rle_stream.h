@@ -54,6 +54,11 @@ RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress&
 // have received part of the output, which the caller must discard.
 std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
 
+// Checks that `in` is a consistent stream and returns its decoded length, producing no output.
+// Cost follows the number of segments, not the decoded size, so callers can validate before they
+// create anything. Throws RleStreamError exactly where RleDecodeStream would.
+std::uint64_t RleCheckStream(ByteSource& in);
+
 // In-memory adapters.
 class MemorySource final : public ByteSource {
 public:
