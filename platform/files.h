@@ -12,7 +12,8 @@ namespace quob {
 // with "." (hidden). Folders, devices, FIFOs and sockets are not ordinary files.
 bool IsOrdinaryFile(const std::string& path);
 
-// Names (not paths) of the ordinary files directly inside folder, in the listing's order.
+// Names (not paths) of the ordinary files directly inside folder, sorted by their bytes so that
+// every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
 // Copies source to destination, replacing a file or symbolic link there (never following it).
@@ -31,6 +32,7 @@ void CreateFolder(const std::string& path, unsigned mode = 0777);
 void CreateFolders(const std::string& path);
 
 // Removes a folder with everything in it; symbolic links inside are removed, never followed.
+// A path that does not exist is not a failure.
 void RemoveFolderTree(const std::string& path);
 
 bool FolderExists(const std::string& path);

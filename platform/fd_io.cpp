@@ -1,0 +1,247 @@
+#include "platform/fd_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/errno_text.h"
+#include "platform/error.h"
+
+namespace quob {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::uint64_t kKernelCopyChunk = 8u << 20;
+
+[[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
+    throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
+}
+
+bool IsKernelCopyUnsupported(int errorNumber) {
+    return errorNumber == ENOSYS || errorNumber == EXDEV || errorNumber == EINVAL ||
+           errorNumber == EOPNOTSUPP || errorNumber == EBADF;
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::Close(const std::string& pathForMessages) {
+    const int fd = Release();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+        ThrowErrno(errno, pathForMessages);
+    }
+}
+
+UniqueFd OpenForReading(const std::string& path, bool followLinks) {
+    const int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        ThrowErrno(errno, path);
+    }
+    return UniqueFd(fd);
+}
+
+std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowErrno(EISDIR, pathForMessages);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got =
+            ::pread(fd_, dst + done, wanted - done, static_cast<off_t>(offset_ + offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno, path_);
+        }
+        if (got == 0) {
+            ThrowShorterThanExpected(path_);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+FdSink::FdSink(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), buffer_(new std::uint8_t[kBlockSize]) {}
+
+void FdSink::WriteAll(const std::uint8_t* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd_, data, n);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno, path_);
+        }
+        data += put;
+        n -= static_cast<std::size_t>(put);
+        written_ += static_cast<std::uint64_t>(put);
+    }
+}
+
+void FdSink::Write(const std::uint8_t* data, std::size_t n) {
+    if (used_ + n > kBlockSize) {
+        Flush();
+        if (n >= kBlockSize) {
+            WriteAll(data, n);
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
+}
+
+void FdSink::Flush() {
+    const std::size_t pending = used_;
+    used_ = 0;
+    WriteAll(buffer_.get(), pending);
+}
+
+void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
+                      const std::string& inPath, const CopyProgress& progress) {
+    Flush();
+    std::uint64_t done = 0;
+    while (done < length && kernelCopyWorks_) {
+        off_t from = static_cast<off_t>(inOffset + done);
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min(length - done, kKernelCopyChunk));
+        const ssize_t copied = ::copy_file_range(inFd, &from, fd_, nullptr, chunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (IsKernelCopyUnsupported(errno) && done == 0) {
+                kernelCopyWorks_ = false;
+                break;
+            }
+            ThrowErrno(errno, path_);
+        }
+        if (copied == 0) {
+            ThrowShorterThanExpected(inPath);
+        }
+        done += static_cast<std::uint64_t>(copied);
+        written_ += static_cast<std::uint64_t>(copied);
+        if (progress) {
+            progress(done);
+        }
+    }
+    FileRangeSource source(inFd, inOffset, length, inPath);
+    std::uint64_t sinceReport = 0;
+    while (done < length) {
+        const std::size_t got = source.ReadAt(done, buffer_.get(), kBlockSize);
+        WriteAll(buffer_.get(), got);
+        done += got;
+        sinceReport += got;
+        if (progress && (sinceReport >= kKernelCopyChunk || done == length)) {
+            progress(done);
+            sinceReport = 0;
+        }
+    }
+}
+
+unsigned DefaultFileMode() {
+    // Reading the umask through umask() would briefly change it for every thread of the process.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return 0666u & ~static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
+}
+
+std::string ParentFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+TemporaryFile::TemporaryFile(const std::string& folder) {
+    std::string pattern = (folder.empty() ? std::string(".") : folder);
+    if (pattern.back() != '/') {
+        pattern += '/';
+    }
+    pattern += ".quob-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        ThrowErrno(errno, folder);
+    }
+    path_ = name.data();
+    fd_ = UniqueFd(fd);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!committed_) {
+        fd_ = UniqueFd();
+        ::unlink(path_.c_str());
+    }
+}
+
+void TemporaryFile::CommitAs(const std::string& target, unsigned mode, bool syncFirst) {
+    if (::fchmod(fd_.Get(), static_cast<mode_t>(mode & 07777)) != 0) {
+        ThrowErrno(errno, path_);
+    }
+    if (syncFirst && ::fsync(fd_.Get()) != 0) {
+        ThrowErrno(errno, target);
+    }
+    fd_.Close(target);
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+        ThrowErrno(errno, target);
+    }
+    committed_ = true;
+}
+
+}  // namespace quob

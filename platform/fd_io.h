@@ -1,0 +1,112 @@
+#pragma once
+
+// POSIX file descriptors as the codec's byte sources and sinks, block copies between files,
+// and temporary files that replace their target by rename. No Qt here.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "codec/rle_stream.h"
+
+namespace quob {
+
+// Owns one descriptor; closes it (ignoring errors) when destroyed.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int Get() const { return fd_; }
+    int Release();
+    // Closes now and reports a failed close (a written file may lose data there).
+    void Close(const std::string& pathForMessages);
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens path read-only. With followLinks false a symbolic link at path is an error.
+UniqueFd OpenForReading(const std::string& path, bool followLinks = true);
+
+std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
+
+// Bytes [offset, offset + size) of an open file, read with pread. Reading past the range returns
+// 0; a file that turns out shorter than the range throws quob::Error naming the path.
+class FileRangeSource final : public ByteSource {
+  public:
+    FileRangeSource(int fd, std::uint64_t offset, std::uint64_t size, std::string path)
+        : fd_(fd), offset_(offset), size_(size), path_(std::move(path)) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
+
+  private:
+    int fd_;
+    std::uint64_t offset_;
+    std::uint64_t size_;
+    std::string path_;
+};
+
+// Called with the bytes done so far within one copy.
+using CopyProgress = std::function<void(std::uint64_t bytesDone)>;
+
+// Buffered sequential writer at the descriptor's current position. Flush() must be called before
+// the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
+class FdSink final : public ByteSink {
+  public:
+    FdSink(int fd, std::string path);
+    void Write(const std::uint8_t* data, std::size_t n) override;
+    void Flush();
+    // Appends `length` bytes of inFd from inOffset: copy_file_range where the file systems allow
+    // it, else read/write in 1 MiB blocks. Throws quob::Error when the input ends early.
+    void CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length, const std::string& inPath,
+                  const CopyProgress& progress = {});
+    std::uint64_t BytesWritten() const { return written_ + used_; }
+
+  private:
+    void WriteAll(const std::uint8_t* data, std::size_t n);
+
+    int fd_;
+    std::string path_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t written_ = 0;
+    bool kernelCopyWorks_ = true;
+};
+
+// 0666 without the bits of the process's umask: the mode a newly created file would get.
+unsigned DefaultFileMode();
+
+// An empty file folder/.quob-XXXXXX (mkstemp, hidden from listings of ordinary files), open for
+// writing. Destroying it before CommitAs succeeded removes the file.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& folder);
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    int Fd() const { return fd_.Get(); }
+    const std::string& Path() const { return path_; }
+
+    // Sets the permission bits, fsyncs when asked, closes and renames the file over target
+    // (a file or symbolic link there is replaced, never followed). On failure target is
+    // unchanged and the temporary file is still owned (and removed) by this object.
+    void CommitAs(const std::string& target, unsigned mode, bool syncFirst);
+
+  private:
+    std::string path_;
+    UniqueFd fd_;
+    bool committed_ = false;
+};
+
+// The folder part of path ("." when it has none).
+std::string ParentFolder(const std::string& path);
+
+}  // namespace quob

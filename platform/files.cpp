@@ -1,0 +1,187 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/errno_text.h"
+#include "platform/error.h"
+#include "platform/fd_io.h"
+
+namespace quob {
+
+namespace {
+
+bool IsHiddenName(const std::string& name) {
+    return !name.empty() && name.front() == '.';
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class DirHandle {
+  public:
+    explicit DirHandle(const std::string& folder) : dir_(::opendir(folder.c_str())) {
+        if (dir_ == nullptr) {
+            ThrowErrno(errno, folder);
+        }
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    ~DirHandle() { ::closedir(dir_); }
+    DIR* Get() const { return dir_; }
+
+  private:
+    DIR* dir_;
+};
+
+}  // namespace
+
+bool IsOrdinaryFile(const std::string& path) {
+    if (IsHiddenName(BaseName(path))) {
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+        ThrowErrno(errno, path);
+    }
+    return S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
+    DirHandle dir(folder);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.Get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                ThrowErrno(errno, folder);
+            }
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (IsHiddenName(name)) {
+            continue;
+        }
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) {
+                    continue;  // removed while we listed
+                }
+                ThrowErrno(errno, JoinPath(folder, name));
+            }
+            regular = S_ISREG(info.st_mode);
+        }
+        if (regular) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CopyFileReplacing(const std::string& source, const std::string& destination) {
+    UniqueFd input = OpenForReading(source);
+    struct stat info {};
+    if (::fstat(input.Get(), &info) != 0) {
+        ThrowErrno(errno, source);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Error(EINVAL, "«" + source + "» не является обычным файлом.");
+    }
+    TemporaryFile copy(ParentFolder(destination));
+    FdSink sink(copy.Fd(), destination);
+    sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source);
+    sink.Flush();
+    copy.CommitAs(destination, info.st_mode & 0777, false);
+}
+
+void RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        ThrowErrno(errno, errno == EEXIST ? to : from);
+    }
+    // File systems without RENAME_NOREPLACE: link() refuses an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        ThrowErrno(errno, errno == EEXIST ? to : from);
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        ThrowErrno(error, from);
+    }
+}
+
+void RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        ThrowErrno(errno, path);
+    }
+}
+
+void CreateFolder(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        ThrowErrno(errno, path);
+    }
+}
+
+void CreateFolders(const std::string& path) {
+    if (path.empty()) {
+        ThrowErrno(ENOENT, path);
+    }
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = path.find('/', end + 1);
+        const std::string prefix = path.substr(0, end);
+        if (prefix.empty() || prefix.back() == '/') {
+            continue;
+        }
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            ThrowErrno(errno, prefix);
+        }
+    }
+    if (!FolderExists(path)) {
+        ThrowErrno(ENOTDIR, path);
+    }
+}
+
+void RemoveFolderTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) {
+        ThrowErrno(error.value(), path);
+    }
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    if (folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+}  // namespace quob
