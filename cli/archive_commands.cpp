@@ -1,0 +1,45 @@
+#include "cli/archive_commands.h"
+
+#include <cstdio>
+
+#include "archive/archive.h"
+
+namespace quob::cli {
+namespace {
+
+// Quiet: only failures are printed.
+class StderrObserver final : public ArchiveObserver {
+  public:
+    void ShowError(const std::string& description) override {
+        std::fprintf(stderr, "%s\n", description.c_str());
+    }
+};
+
+}  // namespace
+
+int RunPack(const std::string& sourceFolder, const std::string& archivePath,
+            std::uint8_t methodCode) {
+    StderrObserver observer;
+    return CreateArchive(sourceFolder, archivePath, methodCode, observer) ? 0 : 1;
+}
+
+int RunUnpack(const std::string& archivePath, const std::string& destFolder) {
+    StderrObserver observer;
+    return ExtractArchiveTo(archivePath, destFolder, observer) ? 0 : 1;
+}
+
+int RunList(const std::string& archivePath) {
+    const ArchiveListing listing = ReadArchiveCatalog(archivePath);
+    for (const MemberInfo& member : listing.members) {
+        std::printf("%llu\t%s\n", static_cast<unsigned long long>(member.storedSize),
+                    member.name.c_str());
+    }
+    return 0;
+}
+
+int RunTest(const std::string& archivePath) {
+    TestArchive(archivePath);
+    return 0;
+}
+
+}  // namespace quob::cli

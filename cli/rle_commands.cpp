@@ -1,0 +1,41 @@
+#include "cli/rle_commands.h"
+
+#include "cli/tool_streams.h"
+#include "codec/rle_stream.h"
+#include "platform/error.h"
+
+namespace quob::cli {
+namespace {
+
+constexpr int kNotAStreamError = -1234101;
+
+[[noreturn]] void ThrowNotAStream(const std::string& input) {
+    const std::string what = input == "-" ? "Стандартный ввод" : "Файл «" + input + "»";
+    throw Error(kNotAStreamError, what + " не является потоком RLE Quorvane QUOB.");
+}
+
+}  // namespace
+
+void RunRleEncode(const std::string& input, const std::string& output) {
+    ReReadableInput in(input);
+    AtomicOutput out(output);
+    RleEncodeStream(in.Source(), out.Sink());
+    out.Commit();
+}
+
+void RunRleDecode(const std::string& input, const std::string& output) {
+    ReReadableInput in(input);
+    try {
+        if (output == "-") {
+            // What reaches a pipe cannot be taken back, so check the whole stream first.
+            RleCheckStream(in.Source());
+        }
+        AtomicOutput out(output);
+        RleDecodeStream(in.Source(), out.Sink());
+        out.Commit();
+    } catch (const RleStreamError&) {
+        ThrowNotAStream(input);
+    }
+}
+
+}  // namespace quob::cli

@@ -1,0 +1,113 @@
+#include "cli/tool_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/errno_text.h"
+
+namespace quob::cli {
+namespace {
+
+constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
+constexpr const char* kStandardInputName = "стандартный ввод";
+constexpr const char* kStandardOutputName = "стандартный вывод";
+
+std::string TemporaryFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+}
+
+// An anonymous file in the temporary folder; gone when its descriptor closes.
+UniqueFd CreateUnlinkedTemporary() {
+    const std::string folder = TemporaryFolder();
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return UniqueFd(fd);
+    }
+    std::string pattern = folder + "/quob-spool-XXXXXX";
+    UniqueFd named(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (named.Get() < 0) {
+        ThrowErrno(errno, folder);
+    }
+    ::unlink(pattern.c_str());
+    return named;
+}
+
+// Copies a stream that cannot be re-read (a pipe, a terminal) into an unlinked temporary file.
+UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
+    UniqueFd spool = CreateUnlinkedTemporary();
+    FdSink sink(spool.Get(), fromName);
+    std::vector<std::uint8_t> block(kSpoolBlock);
+    for (;;) {
+        const ssize_t got = ::read(from, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ThrowErrno(errno, fromName);
+        }
+        if (got == 0) {
+            break;
+        }
+        sink.Write(block.data(), static_cast<std::size_t>(got));
+    }
+    sink.Flush();
+    size = sink.BytesWritten();
+    return spool;
+}
+
+}  // namespace
+
+ReReadableInput::ReReadableInput(const std::string& path) {
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? kStandardInputName : path;
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        owned_ = OpenForReading(path);
+        fd = owned_.Get();
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowErrno(errno, name);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowErrno(EISDIR, name);
+    }
+    if (S_ISREG(info.st_mode)) {
+        const off_t position = standardInput ? ::lseek(fd, 0, SEEK_CUR) : 0;
+        const auto base = static_cast<std::uint64_t>(position < 0 ? 0 : position);
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        source_ = std::make_unique<FileRangeSource>(fd, base, size > base ? size - base : 0, name);
+        return;
+    }
+    std::uint64_t size = 0;
+    owned_ = Spool(fd, name, size);
+    source_ = std::make_unique<FileRangeSource>(owned_.Get(), 0, size, name);
+}
+
+AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
+    if (path == "-") {
+        sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
+        return;
+    }
+    temporary_ = std::make_unique<TemporaryFile>(ParentFolder(path));
+    sink_ = std::make_unique<FdSink>(temporary_->Fd(), path);
+}
+
+void AtomicOutput::Commit() {
+    sink_->Flush();
+    if (!temporary_) {
+        return;
+    }
+    // Only a file about to be replaced needs its successor on disk before the rename.
+    struct stat existing {};
+    const bool replacing = ::lstat(path_.c_str(), &existing) == 0;
+    temporary_->CommitAs(path_, DefaultFileMode(), replacing);
+}
+
+}  // namespace quob::cli

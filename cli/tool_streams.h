@@ -1,0 +1,44 @@
+#pragma once
+
+// The tool's inputs and outputs for the codec commands: a re-readable input (a file, or standard
+// input), and an output that appears only when complete (a file, or standard output).
+
+#include <memory>
+#include <string>
+
+#include "codec/rle_stream.h"
+#include "platform/fd_io.h"
+
+namespace quob::cli {
+
+// An input the codec may read more than once. "-" is standard input: read in place when it is a
+// regular file (from its current offset), otherwise copied to an unlinked temporary file first;
+// a named pipe or device is copied the same way. Throws quob::Error when the input cannot be
+// opened or read.
+class ReReadableInput {
+  public:
+    explicit ReReadableInput(const std::string& path);
+    ByteSource& Source() { return *source_; }
+
+  private:
+    UniqueFd owned_;
+    std::unique_ptr<FileRangeSource> source_;
+};
+
+// An output that appears under its path only when Commit() succeeds: the bytes go to a temporary
+// file beside it, renamed over the path at the end (a symbolic link there is replaced, not
+// followed). Without a Commit() the temporary is removed and whatever was at the path stays as it
+// was. "-" is standard output, written as the bytes come; Commit() then only flushes.
+class AtomicOutput {
+  public:
+    explicit AtomicOutput(const std::string& path);
+    ByteSink& Sink() { return *sink_; }
+    void Commit();
+
+  private:
+    std::string path_;
+    std::unique_ptr<TemporaryFile> temporary_;  // none for standard output
+    std::unique_ptr<FdSink> sink_;
+};
+
+}  // namespace quob::cli

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <sstream>
+
+#include "tests/cli/run_quob.h"
+
+namespace quob::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotAnArchive = "Файл не является архивом Quorvane QUOB.";
+
+std::string PseudoRandomBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// name -> content of a folder with the kinds of member that behave differently under RLE.
+std::map<std::string, std::string> MixedMembers() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "Строка " + std::to_string(i) + ": the quick brown fox\n";
+    }
+    return {
+        {"text.txt", text},
+        {"runs.bin", std::string(100000, 'A') + "BBB" + std::string(70000, '\0') + "xy"},
+        {"random.bin", PseudoRandomBytes(50000)},
+        {"empty", ""},
+        {"Ёж.txt", "ёжик"},
+    };
+}
+
+std::map<std::string, std::uint64_t> ParseListing(const std::string& out) {
+    std::map<std::string, std::uint64_t> sizes;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        sizes[line.substr(tab + 1)] = std::stoull(line.substr(0, tab));
+    }
+    return sizes;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RoundTripTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
+    const std::string method = GetParam();
+    ScratchFolder scratch;
+    const fs::path source = scratch / "source";
+    fs::create_directory(source);
+    const auto members = MixedMembers();
+    for (const auto& [name, content] : members) {
+        WriteFile(source / name, content);
+    }
+    const std::string archive = scratch / "a.quob";
+
+    const RunResult pack = RunQuob({"pack", source, archive, "--method", method});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(pack.out + pack.err, "");  // quiet by default
+    EXPECT_EQ(ReadFile(archive).at(5), method == "rle" ? '\x01' : '\x00');
+
+    const RunResult list = RunQuob({"list", archive});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const auto stored = ParseListing(list.out);
+    ASSERT_EQ(stored.size(), members.size());
+    for (const auto& [name, content] : members) {
+        ASSERT_EQ(stored.count(name), 1u) << name;
+        if (method == "none") {
+            EXPECT_EQ(stored.at(name), content.size()) << name;
+        }
+    }
+    if (method == "rle") {
+        EXPECT_LT(stored.at("runs.bin"), 100u);
+    }
+
+    const RunResult test = RunQuob({"test", archive});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+
+    const fs::path dest = scratch / "dest";
+    const RunResult unpack = RunQuob({"unpack", archive, dest});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    ASSERT_EQ(FolderNames(dest).size(), members.size());
+    for (const auto& [name, content] : members) {
+        EXPECT_EQ(ReadFile(dest / name), content) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, RoundTripTest, testing::Values("none", "rle"));
+
+TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
+    ScratchFolder scratch;
+    fs::create_directory(scratch / "source");
+    const std::string archive = scratch / "e.quob";
+
+    ASSERT_EQ(RunQuob({"pack", scratch / "source", archive}).exitCode, 0);
+    EXPECT_EQ(ReadFile(archive), std::string("QUOB1\x01\x01\x01", 8));
+
+    const RunResult list = RunQuob({"list", archive});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(RunQuob({"test", archive}).exitCode, 0);
+    ASSERT_EQ(RunQuob({"unpack", archive, scratch / "dest"}).exitCode, 0);
+    EXPECT_TRUE(FolderNames(scratch / "dest").empty());
+}
+
+TEST(CliPack, StoresOnlyOrdinaryFiles) {
+    ScratchFolder scratch;
+    const fs::path source = scratch / "source";
+    fs::create_directories(source / "sub");
+    WriteFile(source / "keep.txt", "kept");
+    WriteFile(source / ".hidden", "secret");
+    WriteFile(source / "sub" / "inner.txt", "inner");
+    ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("keep.txt", source / "link.txt");
+    const std::string archive = scratch / "a.quob";
+
+    const RunResult pack = RunQuob({"pack", source, archive, "--method=none"});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    const RunResult list = RunQuob({"list", archive});
+    EXPECT_EQ(list.out, "4\tkeep.txt\n");
+}
+
+TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
+    ScratchFolder scratch;
+    WriteFile(scratch / "plain.txt", "just some text, long enough");
+    WriteFile(scratch / "short", "QU");
+    for (const char* file : {"plain.txt", "short"}) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"list", scratch / file},
+                                              {"test", scratch / file},
+                                              {"unpack", scratch / file, scratch / "dest"}}) {
+            const RunResult result = RunQuob(args);
+            EXPECT_EQ(result.exitCode, 1) << args[0] << " " << file;
+            EXPECT_NE(result.err.find(kNotAnArchive), std::string::npos)
+                << args[0] << " " << file << ": " << result.err;
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    EXPECT_TRUE(!fs::exists(scratch / "dest") || fs::is_empty(scratch / "dest"));
+}
+
+TEST(CliArchive, MissingSourceFolderFails) {
+    ScratchFolder scratch;
+    const RunResult pack = RunQuob({"pack", scratch / "nowhere", scratch / "a.quob"});
+    EXPECT_EQ(pack.exitCode, 1);
+    EXPECT_FALSE(pack.err.empty());
+    EXPECT_FALSE(fs::exists(scratch / "a.quob"));
+}
+
+TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
+    ScratchFolder scratch;
+    const fs::path source = scratch / "source";
+    const fs::path outside = scratch / "outside";
+    const fs::path dest = scratch / "dest";
+    fs::create_directory(source);
+    fs::create_directory(outside);
+    fs::create_directory(dest);
+    WriteFile(source / "a.txt", "new a");
+    WriteFile(source / "b.txt", "new b");
+    WriteFile(source / "c.txt", "new c");
+    const std::string archive = scratch / "a.quob";
+    ASSERT_EQ(RunQuob({"pack", source, archive}).exitCode, 0);
+
+    WriteFile(outside / "victim.txt", "keep me");
+    fs::create_symlink(outside / "victim.txt", dest / "a.txt");
+    WriteFile(dest / "b.txt", "an older and longer b");
+    fs::create_symlink(outside / "created.txt", dest / "c.txt");  // dangling
+
+    const RunResult unpack = RunQuob({"unpack", archive, dest});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        EXPECT_FALSE(fs::is_symlink(dest / name)) << name;
+        EXPECT_EQ(ReadFile(dest / name), ReadFile(source / name)) << name;
+    }
+    EXPECT_EQ(ReadFile(outside / "victim.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(outside / "created.txt"));
+}
+
+}  // namespace
+}  // namespace quob::cli_test

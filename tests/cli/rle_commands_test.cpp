@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "tests/cli/run_quob.h"
+
+namespace quob::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MixedStream() {
+    std::string bytes;
+    std::uint32_t state = 7;
+    for (int block = 0; block < 200; ++block) {
+        bytes += std::string(static_cast<std::size_t>(block * 37 % 1000), static_cast<char>(block));
+        for (int i = 0; i < 700; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes += static_cast<char>(state >> 24);
+        }
+    }
+    return bytes;
+}
+
+TEST(CliRle, EncodesTheKnownStreamToStandardOutput) {
+    ScratchFolder scratch;
+    WriteFile(scratch / "in", "AAAAABCD");
+    const RunResult result = RunQuob({"rle", "encode", scratch / "in", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("\x00\x01\x00\x04"
+                                      "ABCD",
+                                      8));
+}
+
+TEST(CliRle, StandardStreamsAndFilesGiveTheSameBytesBothWays) {
+    ScratchFolder scratch;
+    const std::string original = MixedStream();
+    WriteFile(scratch / "in", original);
+
+    const RunResult fromPipe = RunQuob({"rle", "encode", "-", scratch / "enc"}, original);
+    ASSERT_EQ(fromPipe.exitCode, 0) << fromPipe.err;
+    const RunResult toStdout = RunQuob({"rle", "encode", scratch / "in", "-"});
+    ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    const std::string encoded = ReadFile(scratch / "enc");
+    EXPECT_EQ(toStdout.out, encoded);
+    EXPECT_LT(encoded.size(), original.size());
+
+    const RunResult pipeToStdout = RunQuob({"rle", "decode", "-", "-"}, encoded);
+    ASSERT_EQ(pipeToStdout.exitCode, 0) << pipeToStdout.err;
+    EXPECT_TRUE(pipeToStdout.out == original);
+    ASSERT_EQ(RunQuob({"rle", "decode", scratch / "enc", scratch / "dec"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(scratch / "dec") == original);
+}
+
+TEST(CliRle, EmptyInputGivesEmptyOutput) {
+    for (const char* direction : {"encode", "decode"}) {
+        const RunResult result = RunQuob({"rle", direction, "-", "-"}, "");
+        EXPECT_EQ(result.exitCode, 0) << direction << ": " << result.err;
+        EXPECT_EQ(result.out, "") << direction;
+    }
+}
+
+// A first segment that decodes to 16 MiB before the second one runs off the end of the data.
+std::string LateFailingStream() {
+    return std::string("\x00\x01\x05\x00", 4) + std::string(66000, '\xFF') +
+           "\x01\x02"
+           "AB";
+}
+
+TEST(CliRle, FailedDecodeWritesNoOutput) {
+    ScratchFolder scratch;
+    const std::vector<std::pair<const char*, std::string>> badStreams = {
+        {"no terminator", "ABC"},
+        {"late failure", LateFailingStream()},
+    };
+    for (const auto& [label, stream] : badStreams) {
+        WriteFile(scratch / "bad", stream);
+
+        const RunResult toNewFile = RunQuob({"rle", "decode", scratch / "bad", scratch / "out"});
+        EXPECT_EQ(toNewFile.exitCode, 1) << label;
+        EXPECT_FALSE(toNewFile.err.empty()) << label;
+        EXPECT_FALSE(fs::exists(scratch / "out")) << label;
+
+        WriteFile(scratch / "previous", "previous");
+        const RunResult overFile =
+            RunQuob({"rle", "decode", scratch / "bad", scratch / "previous"});
+        EXPECT_EQ(overFile.exitCode, 1) << label;
+        EXPECT_EQ(ReadFile(scratch / "previous"), "previous") << label;
+
+        const RunResult toStdout = RunQuob({"rle", "decode", "-", "-"}, stream);
+        EXPECT_EQ(toStdout.exitCode, 1) << label;
+        EXPECT_EQ(toStdout.out.size(), 0u) << label;
+
+        // No temporary left beside the output either.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"bad", "previous"})) << label;
+    }
+}
+
+}  // namespace
+}  // namespace quob::cli_test

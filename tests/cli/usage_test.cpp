@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "tests/cli/run_quob.h"
+
+namespace quob::cli_test {
+namespace {
+
+struct UsageCase {
+    const char* label;
+    std::vector<std::string> args;
+};
+
+class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndExplainsOnStderr) {
+    const RunResult result = RunQuob(GetParam().args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_FALSE(result.err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageErrorTest,
+    testing::Values(UsageCase{"NoArguments", {}}, UsageCase{"UnknownCommand", {"frob", "a"}},
+                    UsageCase{"UnknownOption", {"list", "a.quob", "--fast"}},
+                    UsageCase{"PackMissingArchive", {"pack", "folder"}},
+                    UsageCase{"PackSurplusOperand", {"pack", "folder", "a.quob", "extra"}},
+                    UsageCase{"MethodWithoutValue", {"pack", "folder", "a.quob", "--method"}},
+                    UsageCase{"UnknownMethod", {"pack", "folder", "a.quob", "--method", "zip"}},
+                    UsageCase{"MethodOnList", {"list", "a.quob", "--method=none"}},
+                    UsageCase{"UnpackMissingDest", {"unpack", "a.quob"}},
+                    UsageCase{"ListTwoArchives", {"list", "a.quob", "b.quob"}},
+                    UsageCase{"TestNoArchive", {"test"}}, UsageCase{"RleAlone", {"rle"}},
+                    UsageCase{"RleUnknownDirection", {"rle", "squash", "-", "-"}},
+                    UsageCase{"RleMissingOutput", {"rle", "encode", "-"}}),
+    [](const testing::TestParamInfo<UsageCase>& param) { return param.param.label; });
+
+TEST(CliInfo, VersionAndHelp) {
+    const RunResult version = RunQuob({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quob 1.1\n");
+
+    const RunResult help = RunQuob({"pack", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* word : {"pack", "unpack", "list", "test", "rle encode", "rle decode",
+                             "--method none|rle", "--version"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliInfo, DoubleDashMakesDashedNamesOperands) {
+    // Without "--" this would be an unknown option; with it, it is a (missing) archive: exit 1.
+    const RunResult result = RunQuob({"list", "--", "--not-an-option"});
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace quob::cli_test
