@@ -1,0 +1,366 @@
+#include "app/main_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "app/person_observer.h"
+#include "app/shell_objects.h"
+#include "app/ui_texts.h"
+#include "app/work_folder.h"
+#include "archive/archive.h"
+#include "archive/member_name.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace quob {
+namespace {
+
+constexpr int kChooseCommand = 0;
+constexpr int kAddCommand = 1;
+constexpr int kDeleteCommand = 2;
+constexpr int kOpenCommand = 3;
+constexpr int kRenameCommand = 4;
+constexpr int kSaveCommand = 5;
+constexpr int kExtractCommand = 6;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString Quoted(const QString& name) {
+    return u'«' + name + u'»';
+}
+
+// Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
+// starting with "." would make the member a hidden file, which no save or listing sees.
+std::optional<QString> StorableNameProblem(const QString& name) {
+    if (std::optional<std::string> problem = MemberNameProblem(name.toStdString())) {
+        return QString::fromStdString(*problem);
+    }
+    if (name.startsWith(u'.')) {
+        return QStringLiteral(
+                   "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
+                   "в архив.")
+            .arg(Quoted(name));
+    }
+    return std::nullopt;
+}
+
+QStringList SortedMemberNames(const std::string& folder) {
+    QStringList names;
+    for (const std::string& name : ListOrdinaryFiles(folder)) {
+        names << QString::fromStdString(name);
+    }
+    std::stable_sort(names.begin(), names.end(), MemberNameLess);
+    return names;
+}
+
+}  // namespace
+
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+
+MainWindowCommands::~MainWindowCommands() {
+    Form_Unload();
+}
+
+void MainWindowCommands::Form_Load(const QString& commandLineText) {
+    if (!work_) {
+        try {
+            work_ = WorkFolderLease::Create(tempBase_);
+        } catch (const std::exception&) {
+            // The window opens all the same; every command then says that the folder is missing.
+        }
+    }
+    InitShellObjects();
+    try {
+        TestButtons();
+    } catch (const std::exception&) {
+    }
+    CommandLineOpen(commandLineText);
+}
+
+void MainWindowCommands::Form_Unload() {
+    if (!work_) {
+        return;
+    }
+    try {
+        work_->RemoveAndRelease();
+    } catch (const std::exception&) {
+        // Whatever is left is no longer locked, so a later start removes it.
+    }
+    work_.reset();
+}
+
+void MainWindowCommands::cmd_Click(int index) {
+    try {
+        switch (index) {
+            case kChooseCommand:
+                ChooseAndOpenArchive();
+                break;
+            case kAddCommand:
+                AddFile();
+                break;
+            case kDeleteCommand:
+                DeleteSelected();
+                break;
+            case kOpenCommand:
+                OpenSelected();
+                break;
+            case kRenameCommand:
+                RenameSelected();
+                break;
+            case kSaveCommand:
+                SaveArchive();
+                break;
+            case kExtractCommand:
+                ExtractToFolder();
+                break;
+            default:
+                break;
+        }
+    } catch (const Error& error) {
+        ShowFailure(QString::fromStdString(error.description()));
+    } catch (const std::bad_alloc&) {
+        ShowFailure(QStringLiteral("Недостаточно памяти."));
+    } catch (const std::exception& error) {
+        ShowFailure(QString::fromStdString(error.what()));
+    }
+}
+
+void MainWindowCommands::fl_list_DblClick() {
+    cmd_Click(kOpenCommand);
+}
+
+void MainWindowCommands::QuobOpen() {
+    const std::string archivePath = state_.PathText().toStdString();
+    bool present = true;
+    try {
+        present = IsOrdinaryFile(archivePath);
+    } catch (const Error&) {
+        // A path the file system rejects goes on to the reader, which says what is wrong.
+    }
+    if (present) {
+        try {
+            ReadArchiveIntoNewWorkFolder(archivePath);
+        } catch (const Error& error) {
+            ShowFailure(QString::fromStdString(error.description()));
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        TestButtons();
+    } catch (const std::exception&) {
+    }
+}
+
+void MainWindowCommands::CommandLineOpen(const QString& commandLineText) {
+    const QString path = commandLineText.trimmed();
+    if (path.isEmpty()) {
+        return;
+    }
+    state_.SetPathText(path);
+    QuobOpen();
+}
+
+void MainWindowCommands::TestButtons() {
+    for (int index = kAddCommand; index <= kExtractCommand; ++index) {
+        state_.SetCommandEnabled(index, true);
+    }
+    const QString& path = state_.PathText();
+    if (path.isEmpty()) {
+        state_.SetCommandEnabled(kAddCommand, false);
+    }
+    if (path.isEmpty() || !IsOrdinaryFile(path.toStdString())) {
+        state_.SetCommandEnabled(kExtractCommand, false);
+    }
+    if (state_.MemberCount() == 0) {
+        for (int index = kDeleteCommand; index <= kExtractCommand; ++index) {
+            state_.SetCommandEnabled(index, false);
+        }
+    }
+}
+
+void MainWindowCommands::compr_Click(int index) {
+    state_.SetComprCheck(0, false);
+    state_.SetComprCheck(1, false);
+    if (index < 0 || index >= kCompressionCount) {
+        throw Error(EINVAL, "Неизвестный метод сжатия " + std::to_string(index) + ".");
+    }
+    state_.SetComprCheck(index, true);
+}
+
+std::string MainWindowCommands::WorkFolder() const {
+    return work_ ? work_->Path() : std::string();
+}
+
+// Reads into a folder of its own first, so that a failed read leaves the list and the current
+// work folder untouched; only a complete read takes their place.
+void MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archivePath) {
+    std::unique_ptr<WorkFolderLease> fresh = WorkFolderLease::Create(tempBase_);
+    PersonObserver observer(person_, [this](std::uint8_t methodCode) {
+        try {
+            compr_Click(methodCode);
+        } catch (const Error&) {
+            // Both buttons stay off; the reader reports the unknown method itself.
+        }
+    });
+    QStringList names;
+    try {
+        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
+            fresh->RemoveAndRelease();
+            return;
+        }
+        names = SortedMemberNames(fresh->Path());
+    } catch (...) {
+        try {
+            fresh->RemoveAndRelease();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
+    state_.ReplaceMembers(std::move(names));
+    state_.Select(0);
+    if (previous) {
+        try {
+            previous->RemoveAndRelease();
+        } catch (const std::exception&) {
+            // Unlocked now: the next start's clean-up removes what is left.
+        }
+    }
+}
+
+void MainWindowCommands::ChooseAndOpenArchive() {
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    if (answer.fileName.isEmpty()) {
+        return;
+    }
+    state_.SetPathText(answer.fileName);
+    QuobOpen();
+}
+
+void MainWindowCommands::AddFile() {
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    if (answer.fileName.isEmpty() || !IsOrdinaryFile(answer.fileName.toStdString())) {
+        return;
+    }
+    const QString& name = answer.fileTitle;
+    if (const std::optional<QString> problem = StorableNameProblem(name)) {
+        ShowFailure(*problem);
+        return;
+    }
+    // The copy comes first: when it fails, no entry is left without its file.
+    CopyFileReplacing(answer.fileName.toStdString(), MemberPath(name));
+    if (state_.IndexOfMember(name) == kNoSelection) {
+        state_.AddMemberSorted(name);
+        state_.Select(0);
+    }
+    TestButtons();
+}
+
+void MainWindowCommands::DeleteSelected() {
+    const int position = state_.Selected();
+    if (position == kNoSelection) {
+        return;
+    }
+    try {
+        RemoveFile(MemberPath(state_.SelectedMember()));
+    } catch (const Error& error) {
+        if (error.number() != ENOENT) {
+            throw;  // an entry whose file is already gone is simply dropped
+        }
+    }
+    state_.RemoveMemberAt(position);
+    if (state_.MemberCount() > 0) {
+        state_.Select(0);
+    }
+    TestButtons();
+}
+
+void MainWindowCommands::OpenSelected() {
+    if (state_.Selected() == kNoSelection) {
+        return;
+    }
+    const QString name = state_.SelectedMember();
+    if (!person_.OpenWithDesktop(QString::fromStdString(MemberPath(name)))) {
+        ShowFailure(QStringLiteral("Не удалось открыть файл %1: нет приложения для файлов "
+                                   "этого типа.")
+                        .arg(Quoted(name)));
+    }
+}
+
+void MainWindowCommands::RenameSelected() {
+    const int position = state_.Selected();
+    if (position == kNoSelection) {
+        return;
+    }
+    const QString oldName = state_.SelectedMember();
+    const QString newName =
+        person_.InputBox(Text(texts::kRenamePrompt), Text(texts::kRenameTitle), oldName);
+    if (newName.isEmpty() || newName == oldName) {
+        return;
+    }
+    if (const std::optional<QString> problem = StorableNameProblem(newName)) {
+        ShowFailure(*problem);
+        return;
+    }
+    if (state_.IndexOfMember(newName) != kNoSelection) {
+        ShowFailure(
+            QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.").arg(Quoted(newName)));
+        return;
+    }
+    RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    state_.RemoveMemberAt(position);
+    state_.InsertMemberAt(position, newName);
+    state_.Select(position);
+}
+
+void MainWindowCommands::SaveArchive() {
+    const std::string workFolder = RequireWorkFolder();
+    const QString archivePath = state_.PathText();
+    if (archivePath.isEmpty()) {
+        ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        return;
+    }
+    const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
+    PersonObserver observer(person_, nullptr);
+    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    TestButtons();
+}
+
+void MainWindowCommands::ExtractToFolder() {
+    const QString desktop = QString::fromStdString(ShellSpecialFolder("4"));
+    const QString destination =
+        person_.InputBox(Text(texts::kExtractPrompt), Text(texts::kExtractTitle),
+                         desktop + u'/' + Text(texts::kExtractDefaultFolderName));
+    if (destination.isEmpty()) {
+        return;
+    }
+    FsoCopyFolder(RequireWorkFolder(), destination.toStdString());
+    person_.MsgBox(Text(texts::kExtractDone), MessageIcon::Information);
+}
+
+std::string MainWindowCommands::RequireWorkFolder() const {
+    if (!work_) {
+        throw Error(ENOENT, "Рабочая папка не создана: проверьте временную папку «" + tempBase_ +
+                                "» и перезапустите программу.");
+    }
+    return work_->Path();
+}
+
+std::string MainWindowCommands::MemberPath(const QString& name) const {
+    return JoinPath(RequireWorkFolder(), name.toStdString());
+}
+
+void MainWindowCommands::ShowFailure(const QString& description) {
+    person_.MsgBox(description, MessageIcon::Stop);
+}
+
+}  // namespace quob

@@ -1,0 +1,87 @@
+#pragma once
+
+// The main window's behaviour without the window: its load and unload, the seven command
+// buttons, the list's double-click, the compression pair and the enabled flags. The window
+// forwards its events here and mirrors the MainWindowState into its widgets.
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/person.h"
+#include "app/window_state.h"
+
+namespace quob {
+
+class WorkFolderLease;
+
+class MainWindowCommands {
+  public:
+    // tempBase: the folder under which work folders are made (see TempFolderBase).
+    // state and person must outlive this object.
+    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase);
+    ~MainWindowCommands();
+    MainWindowCommands(const MainWindowCommands&) = delete;
+    MainWindowCommands& operator=(const MainWindowCommands&) = delete;
+
+    // The window's load: creates this instance's work folder (owner-only, under a lock that
+    // tells other instances it is alive), makes the shell objects afresh, evaluates the
+    // buttons, then opens commandLineText (see CommandLineText) as an archive when not empty.
+    // Every step runs even when an earlier one failed; nothing is shown for a failure here.
+    void Form_Load(const QString& commandLineText);
+
+    // The window's unload: removes the work folder with everything in it and gives up its lock,
+    // so a folder that could not be removed is cleaned at a later start. Shows nothing.
+    void Form_Unload();
+
+    // Runs command index 0..6 (choose and open, add, delete, open, rename, save, extract);
+    // other indices do nothing. A failing step ends the command with a message box (stop icon)
+    // holding the failure's description; the work folder, the list and the archive are then
+    // as they were before the failing step, and consistent with each other.
+    void cmd_Click(int index);
+
+    // Runs command 3 whatever the open button's Enabled flag; with nothing selected it does
+    // nothing.
+    void fl_list_DblClick();
+
+    // Opens the archive named in the path box. Only a complete read replaces the list and the
+    // work folder; after a failure (shown by the reader) both are exactly as they were. A path
+    // box naming no ordinary file opens nothing. Ends with TestButtons. Never throws.
+    void QuobOpen();
+
+    // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.
+    void CommandLineOpen(const QString& commandLineText);
+
+    // Enables cmd(1)..cmd(6), then disables cmd(1) for an empty path box, cmd(6) unless an
+    // ordinary file exists at the path box's path, and cmd(2)..cmd(6) for an empty list.
+    // cmd(0) is never touched. Throws when the existence test fails (states of steps so far kept).
+    void TestButtons();
+
+    // Clears both compression buttons, then turns compr(index) on. An index other than 0 or 1
+    // throws quob::Error after both were cleared (a later save then uses method 1).
+    void compr_Click(int index);
+
+    // The work folder's absolute path, without a trailing "/"; empty while there is none
+    // (before Form_Load, after Form_Unload, or when it could not be created).
+    std::string WorkFolder() const;
+
+  private:
+    void ChooseAndOpenArchive();
+    void AddFile();
+    void DeleteSelected();
+    void OpenSelected();
+    void RenameSelected();
+    void SaveArchive();
+    void ExtractToFolder();
+    void ReadArchiveIntoNewWorkFolder(const std::string& archivePath);
+    std::string RequireWorkFolder() const;
+    std::string MemberPath(const QString& name) const;
+    void ShowFailure(const QString& description);
+
+    MainWindowState& state_;
+    Person& person_;
+    std::string tempBase_;
+    std::unique_ptr<WorkFolderLease> work_;
+};
+
+}  // namespace quob

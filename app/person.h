@@ -1,0 +1,62 @@
+#pragma once
+
+// Everything a command needs from the person at the screen. The window implements it with
+// real dialogs; tests implement it with scripted answers.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace quob {
+
+// Every message box carries this title and only an OK button.
+inline constexpr const char* kMessageTitle = "quob2";
+
+enum class MessageIcon { Stop, Information };
+
+// The file-open dialog's inputs. filter holds "description|pattern" pairs separated by "|",
+// patterns separated by ";" (see FileDialogNameFilters for Qt's form).
+struct OpenFileRequest {
+    QString dialogTitle;
+    QString filter;
+    QString fileName;  // initial file name
+};
+
+struct OpenFileAnswer {
+    QString fileName;   // the chosen file's full path; empty when the person cancelled
+    QString fileTitle;  // the chosen file's name without its folder
+};
+
+class Person {
+  public:
+    virtual ~Person() = default;
+
+    // Modal file-open dialog.
+    virtual OpenFileAnswer ShowOpen(const OpenFileRequest& request) = 0;
+
+    // Modal input box with OK and Cancel; returns the answer, empty on Cancel.
+    virtual QString InputBox(const QString& prompt, const QString& title,
+                             const QString& defaultAnswer) = 0;
+
+    // Modal message box titled kMessageTitle.
+    virtual void MsgBox(const QString& text, MessageIcon icon) = 0;
+
+    // Asks the desktop to open path with the application it associates with the file's type,
+    // without waiting for it. Returns false when no application took the file.
+    virtual bool OpenWithDesktop(const QString& path) = 0;
+
+    // Progress of an archive read or write. Between ProgressBegin and ProgressEnd the main
+    // window takes no input; ProgressEnd comes after success and failure alike.
+    virtual void ProgressBegin() = 0;
+    virtual void ProgressPhase(const QString& statusText) = 0;
+    virtual void ProgressItem(const QString& name) = 0;
+    virtual void ProgressBytes(std::uint64_t done, std::uint64_t total) = 0;
+    virtual void ProgressEnd() = 0;
+};
+
+// Turns the dialog filter "description|pattern|description|pattern" into name filters for a
+// Qt file dialog, e.g. "Любой файлик|*.*" -> "Любой файлик (*)". "*.*" becomes "*" because
+// here a name need not hold a dot; a description that already ends in "(pattern)" is kept.
+QStringList FileDialogNameFilters(const QString& filter);
+
+}  // namespace quob

@@ -1,0 +1,31 @@
+#pragma once
+
+// Hands an archive read's or write's progress and failures to the person, and the archive's
+// method code to the compression pair.
+
+#include <functional>
+
+#include "app/person.h"
+#include "archive/archive.h"
+
+namespace quob {
+
+class PersonObserver : public ArchiveObserver {
+  public:
+    // onMethod receives the method code the reader found, before the catalog is read.
+    PersonObserver(Person& person, std::function<void(std::uint8_t)> onMethod);
+
+    void OnBegin() override;
+    void OnPhase(const std::string& statusText) override;
+    void OnItem(const std::string& name) override;
+    void OnBytes(std::uint64_t done, std::uint64_t total) override;
+    void OnMethod(std::uint8_t methodCode) override;
+    void OnEnd() override;
+    void ShowError(const std::string& description) override;
+
+  private:
+    Person& person_;
+    std::function<void(std::uint8_t)> onMethod_;
+};
+
+}  // namespace quob

@@ -1,0 +1,128 @@
+#include "app/shell_objects.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/errno_text.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/special_folders.h"
+
+namespace quob {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Fso> g_fso;
+std::unique_ptr<WshShell> g_wshShell;
+
+[[noreturn]] void ThrowFilesystem(const std::error_code& failure, const std::string& path) {
+    ThrowErrno(failure.value(), path);
+}
+
+// Whether `inner` is `outer` or lies somewhere below it, judged on resolved paths.
+bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
+    std::error_code failure;
+    const fs::path resolvedOuter = fs::weakly_canonical(outer, failure);
+    if (failure) {
+        ThrowFilesystem(failure, outer.string());
+    }
+    const fs::path resolvedInner = fs::weakly_canonical(inner, failure);
+    if (failure) {
+        ThrowFilesystem(failure, inner.string());
+    }
+    auto outerPart = resolvedOuter.begin();
+    auto innerPart = resolvedInner.begin();
+    for (; outerPart != resolvedOuter.end(); ++outerPart, ++innerPart) {
+        if (outerPart->empty()) {
+            continue;  // the empty element after a trailing separator
+        }
+        if (innerPart == resolvedInner.end() || *outerPart != *innerPart) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyFolderContents(const std::string& source, const std::string& destination) {
+    std::error_code failure;
+    fs::directory_iterator entries(source, failure);
+    if (failure) {
+        ThrowFilesystem(failure, source);
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string from = JoinPath(source, name);
+        const std::string to = JoinPath(destination, name);
+        const fs::file_status status = entry.symlink_status(failure);
+        if (failure) {
+            ThrowFilesystem(failure, from);
+        }
+        if (fs::is_regular_file(status)) {
+            CopyFileReplacing(from, to);
+        } else if (fs::is_directory(status)) {
+            if (!FolderExists(to)) {
+                CreateFolder(to);
+            }
+            CopyFolderContents(from, to);
+        }
+        // Links, pipes and devices are not members' content; copying a pipe would block.
+    }
+}
+
+}  // namespace
+
+void Fso::DeleteFolder(const std::string& path) const {
+    if (!FolderExists(path)) {
+        ThrowErrno(ENOENT, path);
+    }
+    RemoveFolderTree(path);
+}
+
+void Fso::CopyFolder(const std::string& source, const std::string& destination) const {
+    if (!FolderExists(source)) {
+        ThrowErrno(ENOENT, source);
+    }
+    if (IsSameOrInside(source, destination)) {
+        throw Error(EINVAL, "Нельзя скопировать папку «" + source + "» в «" + destination +
+                                "»: это она сама или папка внутри неё.");
+    }
+    if (!FolderExists(destination)) {
+        CreateFolders(destination);
+    }
+    CopyFolderContents(source, destination);
+}
+
+std::string WshShell::SpecialFolders(const std::string& key) const {
+    return key == "4" ? DesktopFolder() : std::string();
+}
+
+void InitShellObjects() {
+    g_fso = std::make_unique<Fso>();
+    g_wshShell = std::make_unique<WshShell>();
+}
+
+void FsoDeleteFolder(const std::string& path) {
+    if (!g_fso) {
+        InitShellObjects();
+    }
+    g_fso->DeleteFolder(path);
+}
+
+void FsoCopyFolder(const std::string& source, const std::string& destination) {
+    if (!g_fso) {
+        InitShellObjects();
+    }
+    g_fso->CopyFolder(source, destination);
+}
+
+std::string ShellSpecialFolder(const std::string& key) {
+    if (!g_wshShell) {
+        InitShellObjects();
+    }
+    return g_wshShell->SpecialFolders(key);
+}
+
+}  // namespace quob

@@ -1,0 +1,39 @@
+#pragma once
+
+// The program-wide service objects and the thin wrappers through which the shell removes and
+// copies folders and looks up the person's special folders. The wrappers report every
+// failure as quob::Error and catch nothing.
+
+#include <string>
+
+namespace quob {
+
+// Folder operations.
+class Fso {
+  public:
+    // Removes the folder with everything in it. Fails when the folder does not exist.
+    void DeleteFolder(const std::string& path) const;
+
+    // Creates destination (with missing parents) when needed and copies every regular file
+    // and subfolder of source into it, replacing files of the same name. Symbolic links and
+    // special files are skipped. Fails, before copying anything, when destination is source
+    // or lies inside it. A failure part-way leaves the files copied so far.
+    void CopyFolder(const std::string& source, const std::string& destination) const;
+};
+
+// The person's special folders.
+class WshShell {
+  public:
+    // "4" gives the desktop folder (XDG); any other key gives empty text.
+    std::string SpecialFolders(const std::string& key) const;
+};
+
+// Creates a new Fso and a new WshShell, replacing any made before.
+void InitShellObjects();
+
+// The wrappers over the objects made by InitShellObjects (made on first use if need be).
+void FsoDeleteFolder(const std::string& path);
+void FsoCopyFolder(const std::string& source, const std::string& destination);
+std::string ShellSpecialFolder(const std::string& key);
+
+}  // namespace quob

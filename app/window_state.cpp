@@ -1,0 +1,95 @@
+#include "app/window_state.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quob {
+
+bool MemberNameLess(const QString& left, const QString& right) {
+    return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+}
+
+MainWindowState::MainWindowState(QString initialPathText, QObject* parent)
+    : QObject(parent), pathText_(std::move(initialPathText)) {}
+
+void MainWindowState::SetPathText(const QString& text) {
+    if (text == pathText_) {
+        return;
+    }
+    pathText_ = text;
+    emit PathTextChanged(pathText_);
+}
+
+int MainWindowState::IndexOfMember(const QString& name) const {
+    const qsizetype index = members_.indexOf(name);
+    return index < 0 ? kNoSelection : static_cast<int>(index);
+}
+
+int MainWindowState::AddMemberSorted(const QString& name) {
+    const auto place = std::upper_bound(members_.begin(), members_.end(), name, MemberNameLess);
+    const int position = static_cast<int>(place - members_.begin());
+    members_.insert(position, name);
+    const bool selectionMoved = selected_ != kNoSelection && selected_ >= position;
+    if (selectionMoved) {
+        ++selected_;
+    }
+    emit MembersChanged();
+    if (selectionMoved) {
+        emit SelectionChanged(selected_);
+    }
+    return position;
+}
+
+void MainWindowState::InsertMemberAt(int position, const QString& name) {
+    members_.insert(std::clamp(position, 0, MemberCount()), name);
+    selected_ = kNoSelection;
+    emit MembersChanged();
+    emit SelectionChanged(selected_);
+}
+
+void MainWindowState::RemoveMemberAt(int position) {
+    members_.removeAt(position);
+    selected_ = kNoSelection;
+    emit MembersChanged();
+    emit SelectionChanged(selected_);
+}
+
+void MainWindowState::ReplaceMembers(QStringList names) {
+    members_ = std::move(names);
+    selected_ = kNoSelection;
+    emit MembersChanged();
+    emit SelectionChanged(selected_);
+}
+
+bool MainWindowState::Select(int position) {
+    if (position != kNoSelection && (position < 0 || position >= MemberCount())) {
+        return false;
+    }
+    if (position != selected_) {
+        selected_ = position;
+        emit SelectionChanged(selected_);
+    }
+    return true;
+}
+
+QString MainWindowState::SelectedMember() const {
+    return selected_ == kNoSelection ? QString() : members_.at(selected_);
+}
+
+void MainWindowState::SetComprCheck(int index, bool check) {
+    if (compr_.at(index) == check) {
+        return;
+    }
+    compr_.at(index) = check;
+    emit CompressionChanged();
+}
+
+void MainWindowState::SetCommandEnabled(int index, bool enabled) {
+    if (enabled_.at(index) == enabled) {
+        return;
+    }
+    enabled_.at(index) = enabled;
+    emit CommandsEnabledChanged();
+}
+
+}  // namespace quob

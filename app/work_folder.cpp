@@ -1,0 +1,180 @@
+#include "app/work_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLockFile>
+#include <QString>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace quob {
+
+namespace {
+
+std::unique_ptr<QLockFile> LockFor(const std::string& folderPath) {
+    auto lock =
+        std::make_unique<QLockFile>(QString::fromStdString(folderPath + kWorkFolderLockSuffix));
+    // A work folder lives as long as its instance: only a dead owner makes a lock stale,
+    // never its age.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+constexpr int kMaxNameAttempts = 100;
+
+std::string NumberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+    return text;
+}
+
+std::array<float, 5> DrawFive(std::mt19937& generator) {
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    std::array<float, 5> draws{};
+    for (float& draw : draws) {
+        draw = uniform(generator);
+    }
+    return draws;
+}
+
+std::mt19937 SeededGenerator() {
+    // The clock alone repeats for instances started within one tick; mix in the process and
+    // the system's entropy so such instances start from different names.
+    std::random_device entropy;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::seed_seq seed{static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32),
+                       static_cast<unsigned>(::getpid()), entropy()};
+    return std::mt19937(seed);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A real folder or file (never a symbolic link) that belongs to this user.
+bool IsOwnEntry(const std::string& path, bool wantFolder) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) {
+        return false;
+    }
+    return wantFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string WorkFolderName(const std::array<float, 5>& draws) {
+    std::string name = kWorkFolderPrefix;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const float product = static_cast<float>(2 * (i + 1)) * draws[i];
+        name += NumberText(product);
+    }
+    return name;
+}
+
+bool MatchesStaleFolderPattern(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper.rfind("QUOB", 0) == 0 && upper.find("TEMPLY", 4) != std::string::npos;
+}
+
+WorkFolderLease::WorkFolderLease(std::string path, std::unique_ptr<QLockFile> lock)
+    : path_(std::move(path)), lock_(std::move(lock)) {}
+
+WorkFolderLease::~WorkFolderLease() = default;
+
+std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& tempBase) {
+    std::mt19937 generator = SeededGenerator();
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const std::string path = JoinPath(tempBase, WorkFolderName(DrawFive(generator)));
+        std::unique_ptr<QLockFile> lock = LockFor(path);
+        if (!lock->tryLock(0)) {
+            if (lock->error() == QLockFile::LockFailedError) {
+                continue;  // another instance holds this name
+            }
+            throw Error(EACCES, "Не удалось создать рабочую папку в «" + tempBase +
+                                    "»: нет доступа или папки не существует.");
+        }
+        try {
+            CreateFolder(path, 0700);
+        } catch (const Error& error) {
+            if (error.number() == EEXIST) {
+                continue;  // a leftover of that name: keep it, the clean-up decides about it
+            }
+            throw;
+        }
+        return std::unique_ptr<WorkFolderLease>(new WorkFolderLease(path, std::move(lock)));
+    }
+    throw Error(EEXIST,
+                "Не удалось подобрать свободное имя для рабочей папки в «" + tempBase + "».");
+}
+
+void WorkFolderLease::RemoveAndRelease() {
+    struct Releaser {
+        QLockFile& lock;
+        ~Releaser() { lock.unlock(); }
+    } releaser{*lock_};
+    RemoveFolderTree(path_);
+}
+
+void CleanStaleWorkFolders(const std::string& tempBase) {
+    std::error_code failure;
+    std::filesystem::directory_iterator entries(tempBase, failure);
+    if (failure) {
+        return;
+    }
+    std::vector<std::string> folders;
+    std::vector<std::string> orphanLocks;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!MatchesStaleFolderPattern(name)) {
+            continue;
+        }
+        const std::string path = JoinPath(tempBase, name);
+        if (EndsWith(name, kWorkFolderLockSuffix)) {
+            const std::string folder =
+                path.substr(0, path.size() - std::strlen(kWorkFolderLockSuffix));
+            std::error_code ignored;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ignored)) &&
+                IsOwnEntry(path, false)) {
+                orphanLocks.push_back(folder);
+            }
+        } else if (IsOwnEntry(path, true)) {
+            folders.push_back(path);
+        }
+    }
+    for (const std::string& folder : folders) {
+        const std::unique_ptr<QLockFile> lock = LockFor(folder);
+        if (!lock->tryLock(0)) {
+            continue;  // a running instance's folder, or a lock we may not take
+        }
+        try {
+            RemoveFolderTree(folder);
+        } catch (const Error&) {
+            // Left for a later start; nothing else depends on it.
+        }
+        lock->unlock();
+    }
+    for (const std::string& folder : orphanLocks) {
+        const std::unique_ptr<QLockFile> lock = LockFor(folder);
+        if (lock->tryLock(0)) {
+            lock->unlock();
+        }
+    }
+}
+
+}  // namespace quob
