@@ -13,7 +13,7 @@ namespace quob {
 // Random-access input that may be read more than once (the encoder needs its counts
 // before its literal bytes, so it reads the input again instead of holding it).
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Reads up to n bytes at offset into dst and returns how many were read; 0 only at the end.
@@ -23,7 +23,7 @@ public:
 
 // Sequential output. Throws on an I/O error.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual void Write(const std::uint8_t* data, std::size_t n) = 0;
 };
@@ -33,7 +33,7 @@ using RleProgress = std::function<void(std::uint64_t bytesDone)>;
 
 // A buffer or stream that is not a consistent run-length stream.
 class RleStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -46,7 +46,8 @@ struct RleMeasurement {
 RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress = {});
 
 // Writes the encoding of `in` to `out`: exactly RleMeasureStream(in).encodedSize bytes, the same
-// bytes RleEncode gives. An empty input writes nothing. Memory stays bounded whatever the input size.
+// bytes RleEncode gives. An empty input writes nothing. Memory stays bounded whatever the input
+// size.
 RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
 
 // Writes the decoding of the stream `in` to `out` and returns the decoded length. An empty input
@@ -61,12 +62,12 @@ std::uint64_t RleCheckStream(ByteSource& in);
 
 // In-memory adapters.
 class MemorySource final : public ByteSource {
-public:
+  public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
 };

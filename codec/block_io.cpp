@@ -1,0 +1,129 @@
+#include "codec/block_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quob::rle_detail {
+
+void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
+    while (n > 0) {
+        const std::size_t got = in.ReadAt(offset, dst, n);
+        if (got == 0) {
+            throw RleStreamError("run-length stream ends early");
+        }
+        offset += got;
+        dst += got;
+        n -= got;
+    }
+}
+
+BufferedSink::BufferedSink(ByteSink& out, std::size_t capacity)
+    : out_(out), buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
+
+void BufferedSink::Write(const std::uint8_t* data, std::size_t n) {
+    if (n >= capacity_) {
+        Flush();
+        out_.Write(data, n);
+        flushed_ += n;
+        return;
+    }
+    if (n > capacity_ - used_) {
+        Flush();
+    }
+    std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
+}
+
+void BufferedSink::Fill(std::uint8_t value, std::uint64_t n) {
+    while (n > 0) {
+        if (used_ == capacity_) {
+            Flush();
+        }
+        const std::size_t step =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, capacity_ - used_));
+        std::memset(buffer_.get() + used_, value, step);
+        used_ += step;
+        n -= step;
+    }
+}
+
+std::uint8_t* BufferedSink::Room(std::size_t& n) {
+    if (used_ == capacity_) {
+        Flush();
+    }
+    n = capacity_ - used_;
+    return buffer_.get() + used_;
+}
+
+void BufferedSink::Flush() {
+    if (used_ > 0) {
+        out_.Write(buffer_.get(), used_);
+        flushed_ += used_;
+        used_ = 0;
+    }
+}
+
+SourceCursor::SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capacity)
+    : in_(in),
+      size_(in.Size()),
+      buffer_(new std::uint8_t[capacity]),
+      capacity_(capacity),
+      bufferStart_(start) {}
+
+void SourceCursor::Refill() {
+    const std::uint64_t position = Position();
+    if (position >= size_) {
+        throw RleStreamError("run-length stream ends early");
+    }
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_ - position));
+    ReadExact(in_, position, buffer_.get(), n);
+    bufferStart_ = position;
+    length_ = n;
+    index_ = 0;
+}
+
+void SourceCursor::Skip(std::uint64_t n) {
+    if (n <= length_ - index_) {
+        index_ += static_cast<std::size_t>(n);
+        return;
+    }
+    bufferStart_ = Position() + n;
+    length_ = 0;
+    index_ = 0;
+}
+
+std::uint8_t SourceCursor::CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last) {
+    if (n == 0) {
+        return last;
+    }
+    if (n > size_ - std::min(size_, Position())) {
+        throw RleStreamError("run-length stream ends early");
+    }
+    while (n > 0) {
+        if (index_ == length_ && n >= capacity_) {
+            // Long literal stretches go straight from the source into the output buffer.
+            std::size_t room = 0;
+            std::uint8_t* dst = out.Room(room);
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
+            ReadExact(in_, Position(), dst, step);
+            out.Commit(step);
+            bufferStart_ += step;
+            last = dst[step - 1];
+            n -= step;
+            continue;
+        }
+        if (index_ == length_) {
+            Refill();
+        }
+        const std::size_t step =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - index_));
+        out.Write(buffer_.get() + index_, step);
+        index_ += step;
+        last = buffer_[index_ - 1];
+        n -= step;
+    }
+    return last;
+}
+
+}  // namespace quob::rle_detail

@@ -1,0 +1,83 @@
+#pragma once
+
+// Buffered sequential access over the codec's ByteSource / ByteSink, so that the codec's loops
+// touch memory and the interfaces are called once per block.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "codec/rle_stream.h"
+
+namespace quob::rle_detail {
+
+// Fills dst[0, n) from in at offset; throws RleStreamError when the input ends first.
+void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n);
+
+class BufferedSink {
+  public:
+    explicit BufferedSink(ByteSink& out, std::size_t capacity = std::size_t{1} << 20);
+
+    void Put(std::uint8_t value) {
+        if (used_ == capacity_) {
+            Flush();
+        }
+        buffer_[used_++] = value;
+    }
+    void Write(const std::uint8_t* data, std::size_t n);
+    void Fill(std::uint8_t value, std::uint64_t n);
+    // Writes a chunked count: floor(c / 255) bytes FF, then c mod 255.
+    void PutCount(std::uint64_t c) {
+        Fill(0xFF, c / 255);
+        Put(static_cast<std::uint8_t>(c % 255));
+    }
+
+    // Free room in the buffer (never empty), to be filled and then committed.
+    std::uint8_t* Room(std::size_t& n);
+    void Commit(std::size_t n) { used_ += n; }
+
+    void Flush();
+    std::uint64_t Written() const { return flushed_ + used_; }
+
+  private:
+    ByteSink& out_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    std::uint64_t flushed_ = 0;
+};
+
+// A read position in a ByteSource with a buffer of its own. Several cursors may share a source.
+class SourceCursor {
+  public:
+    SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capacity);
+
+    std::uint64_t Position() const { return bufferStart_ + index_; }
+
+    // The byte at the position, which then advances; RleStreamError past the end of the input.
+    std::uint8_t Next() {
+        if (index_ == length_) {
+            Refill();
+        }
+        return buffer_[index_++];
+    }
+
+    void Skip(std::uint64_t n);
+
+    // Moves the next n bytes to out; RleStreamError when fewer remain. Returns the last byte
+    // moved, or `last` when n is 0.
+    std::uint8_t CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last);
+
+  private:
+    void Refill();
+
+    ByteSource& in_;
+    std::uint64_t size_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_;
+    std::uint64_t bufferStart_;
+    std::size_t length_ = 0;
+    std::size_t index_ = 0;
+};
+
+}  // namespace quob::rle_detail

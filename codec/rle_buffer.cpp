@@ -1,0 +1,77 @@
+// The buffer routines run the streaming engine over memory, so both forms give the same bytes.
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "codec/rle.h"
+#include "codec/rle_engine.h"
+#include "codec/rle_stream.h"
+
+namespace quob {
+
+namespace {
+
+class VectorSink final : public ByteSink {
+  public:
+    explicit VectorSink(ByteBuffer& target) : target_(target) {}
+    void Write(const std::uint8_t* data, std::size_t n) override {
+        target_.insert(target_.end(), data, data + n);
+    }
+
+  private:
+    ByteBuffer& target_;
+};
+
+}  // namespace
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    std::memcpy(dst, data_ + offset, count);
+    return count;
+}
+
+void AppendByte(ByteBuffer& buffer, std::int32_t& position, std::uint8_t value) {
+    if (position < 0) {
+        throw std::out_of_range("AppendByte: negative position");
+    }
+    const auto index = static_cast<std::size_t>(position);
+    if (index >= buffer.size()) {
+        buffer.resize(index + 1);
+    }
+    buffer[index] = value;
+    ++position;
+}
+
+std::uint8_t ReadByte(const ByteBuffer& buffer, std::int32_t& position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= buffer.size()) {
+        throw RleStreamError("run-length stream ends early");
+    }
+    return buffer[static_cast<std::size_t>(position++)];
+}
+
+void RleEncode(ByteBuffer& buffer, bool& hasRuns) {
+    hasRuns = false;
+    MemorySource source(buffer.data(), buffer.size());
+    ByteBuffer encoded;
+    VectorSink sink(encoded);
+    const RleMeasurement measured = rle_detail::EncodeStream(
+        source, &sink, [&](std::uint64_t size) { encoded.reserve(static_cast<std::size_t>(size)); },
+        {});
+    buffer.swap(encoded);
+    hasRuns = measured.hasRuns;
+}
+
+void RleDecode(ByteBuffer& buffer) {
+    MemorySource source(buffer.data(), buffer.size());
+    ByteBuffer decoded;
+    decoded.reserve(static_cast<std::size_t>(RleCheckStream(source)));
+    VectorSink sink(decoded);
+    rle_detail::DecodeStream(source, &sink, {});
+    buffer.swap(decoded);
+}
+
+}  // namespace quob

@@ -1,0 +1,193 @@
+// Encoder: a first parse measures the stream and keeps sections 1 and 2 when they are small
+// enough; the data section is then written by walking the input with those counts. Larger count
+// sections are produced by parsing the input again, once per section, so memory stays bounded.
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/block_io.h"
+#include "codec/rle_engine.h"
+#include "codec/rle_stream.h"
+#include "codec/segment_parser.h"
+
+namespace quob {
+
+namespace rle_detail {
+
+namespace {
+
+constexpr std::size_t kKeptSectionsCap = std::size_t{8} << 20;
+constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
+
+void AppendCount(std::vector<std::uint8_t>& section, std::uint64_t c) {
+    section.insert(section.end(), static_cast<std::size_t>(c / 255), std::uint8_t{0xFF});
+    section.push_back(static_cast<std::uint8_t>(c % 255));
+}
+
+// Reads one chunked count from section at index, advancing it.
+std::uint64_t TakeCount(const std::vector<std::uint8_t>& section, std::size_t& index) {
+    std::uint64_t c = 0;
+    while (section[index] == 0xFF) {
+        c += 255;
+        ++index;
+    }
+    return c + section[index++];
+}
+
+struct EncodePlan {
+    ParseTotals totals;
+    std::uint64_t inputSize = 0;
+    std::uint64_t lengthsSize = 0;  // section 1 without Z and terminator
+    std::uint64_t repeatsSize = 0;
+    std::uint64_t repeatedBytes = 0;  // input bytes not in the data section
+    bool kept = true;
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::uint8_t> repeats;
+
+    std::uint64_t EncodedSize() const {
+        return inputSize == 0 ? 0 : 2 + lengthsSize + repeatsSize + inputSize - repeatedBytes;
+    }
+};
+
+// Reports progress over several passes as one rising figure that ends at the input size.
+class PassProgress {
+  public:
+    PassProgress(const RleProgress& progress, std::uint64_t size, int passes)
+        : progress_(progress), size_(size), passes_(static_cast<std::uint64_t>(passes)) {}
+    void StartPass(int index) { pass_ = static_cast<std::uint64_t>(index); }
+    void operator()(std::uint64_t done) const {
+        if (progress_) {
+            progress_((pass_ * size_ + done) / passes_);
+        }
+    }
+
+  private:
+    const RleProgress& progress_;
+    std::uint64_t size_;
+    std::uint64_t passes_;
+    std::uint64_t pass_ = 0;
+};
+
+EncodePlan Measure(ByteSource& in, const PassProgress& progress) {
+    EncodePlan plan;
+    plan.inputSize = in.Size();
+    plan.totals = ParseSegments(
+        in,
+        [&](std::uint64_t literals, std::uint64_t repeats) {
+            plan.lengthsSize += literals / 255 + 1;
+            plan.repeatsSize += repeats / 255 + 1;
+            plan.repeatedBytes += repeats;
+            if (plan.kept) {
+                if (plan.lengthsSize + plan.repeatsSize > kKeptSectionsCap) {
+                    plan.kept = false;
+                    std::vector<std::uint8_t>().swap(plan.lengths);
+                    std::vector<std::uint8_t>().swap(plan.repeats);
+                } else {
+                    AppendCount(plan.lengths, literals);
+                    AppendCount(plan.repeats, repeats);
+                }
+            }
+        },
+        progress);
+    return plan;
+}
+
+// Copies the literal stretches of the input to out, skipping the repeated bytes.
+class DataSectionWriter {
+  public:
+    DataSectionWriter(ByteSource& in, BufferedSink& out)
+        : cursor_(in, 0, kDataCursorBlock), out_(out), size_(in.Size()) {}
+    void Segment(std::uint64_t literals, std::uint64_t repeats) {
+        cursor_.CopyTo(out_, literals, 0);
+        cursor_.Skip(repeats);
+    }
+    void Finish() { cursor_.CopyTo(out_, size_ - cursor_.Position(), 0); }
+    std::uint64_t Position() const { return cursor_.Position(); }
+
+  private:
+    SourceCursor cursor_;
+    BufferedSink& out_;
+    std::uint64_t size_;
+};
+
+void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassProgress& progress) {
+    out.Put(plan.totals.zeroCount);
+    out.Write(plan.lengths.data(), plan.lengths.size());
+    out.Put(0);
+    out.Write(plan.repeats.data(), plan.repeats.size());
+    progress.StartPass(1);
+    DataSectionWriter data(in, out);
+    std::size_t lengthIndex = 0;
+    std::size_t repeatIndex = 0;
+    std::uint64_t nextProgress = kProgressStep;
+    for (std::uint64_t s = 0; s < plan.totals.segments; ++s) {
+        const std::uint64_t literals = TakeCount(plan.lengths, lengthIndex);
+        data.Segment(literals, TakeCount(plan.repeats, repeatIndex));
+        if (data.Position() >= nextProgress) {
+            progress(data.Position());
+            nextProgress = data.Position() + kProgressStep;
+        }
+    }
+    data.Finish();
+}
+
+void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
+                   PassProgress& progress) {
+    out.Put(plan.totals.zeroCount);
+    progress.StartPass(3);
+    ParseSegments(
+        in, [&](std::uint64_t literals, std::uint64_t) { out.PutCount(literals); }, progress);
+    out.Put(0);
+    progress.StartPass(4);
+    ParseSegments(
+        in, [&](std::uint64_t, std::uint64_t repeats) { out.PutCount(repeats); }, progress);
+    progress.StartPass(5);
+    DataSectionWriter data(in, out);
+    ParseSegments(
+        in, [&](std::uint64_t literals, std::uint64_t repeats) { data.Segment(literals, repeats); },
+        progress);
+    data.Finish();
+}
+
+}  // namespace
+
+RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
+                            const std::function<void(std::uint64_t)>& onMeasured,
+                            const RleProgress& progress) {
+    const std::uint64_t size = in.Size();
+    // Measuring is the first half of the reported progress when the stream is written too.
+    PassProgress measureProgress(progress, size, out ? 2 : 1);
+    EncodePlan plan = Measure(in, measureProgress);
+    const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
+    if (out == nullptr || size == 0) {
+        return result;
+    }
+    if (onMeasured) {
+        onMeasured(result.encodedSize);
+    }
+    BufferedSink sink(*out);
+    if (plan.kept) {
+        PassProgress writeProgress(progress, size, 2);
+        WriteKept(in, plan, sink, writeProgress);
+    } else {
+        PassProgress writeProgress(progress, size, 6);
+        WriteReparsed(in, plan, sink, writeProgress);
+    }
+    sink.Flush();
+    if (progress) {
+        progress(size);
+    }
+    return result;
+}
+
+}  // namespace rle_detail
+
+RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress) {
+    return rle_detail::EncodeStream(in, nullptr, {}, progress);
+}
+
+RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress) {
+    return rle_detail::EncodeStream(in, &out, {}, progress);
+}
+
+}  // namespace quob
