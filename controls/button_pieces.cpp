@@ -1,0 +1,94 @@
+#include "controls/button_pieces.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quob {
+
+PicturePiece::PicturePiece(QWidget* parent, Fit fit) : QWidget(parent), fit_(fit) {
+    setMouseTracking(true);
+}
+
+void PicturePiece::SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    if (fit_ == Fit::OwnSize && !picture_.isNull()) {
+        resize(picture_.size());
+    }
+    update();
+}
+
+void PicturePiece::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    if (fit_ == Fit::Stretch) {
+        painter.drawPixmap(rect(), picture_);
+    } else {
+        painter.drawPixmap(0, 0, picture_);
+    }
+}
+
+void PicturePiece::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+    }
+    emit MouseDown();
+}
+
+void PicturePiece::mouseMoveEvent(QMouseEvent*) {
+    emit MouseMove();
+}
+
+void PicturePiece::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = false;
+    }
+    emit MouseUp();
+    if (click) {
+        emit Clicked();
+    }
+}
+
+CaptionPiece::CaptionPiece(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    FitToText();
+}
+
+void CaptionPiece::SetText(const QString& text) {
+    text_ = text;
+    FitToText();
+    update();
+}
+
+void CaptionPiece::SetColor(const QColor& color) {
+    if (color_ != color) {
+        color_ = color;
+        update();
+    }
+}
+
+void CaptionPiece::FitToText() {
+    const QFontMetrics metrics(font());
+    const QSize textSize = metrics.size(Qt::TextShowMnemonic, text_);
+    resize(textSize.width(), metrics.height());
+}
+
+void CaptionPiece::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        FitToText();
+    }
+    QWidget::changeEvent(event);
+}
+
+void CaptionPiece::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(color_);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, text_);
+}
+
+}  // namespace quob
