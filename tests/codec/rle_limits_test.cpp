@@ -1,0 +1,109 @@
+// Inputs at the edges of what the stream can describe: the one-byte zero count, and count
+// sections too large for the encoder to keep in memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "codec/rle.h"
+#include "codec/rle_stream.h"
+#include "tests/codec/rle_test_support.h"
+
+namespace quob {
+namespace {
+
+// `segments` times: 254 literal bytes without runs, then a run of three, so every literal
+// length is exactly 255 (entry FF 00).
+ByteBuffer SegmentsOfLength255(int segments) {
+    ByteBuffer input;
+    for (int s = 0; s < segments; ++s) {
+        for (int k = 0; k < 254; ++k) {
+            input.push_back(static_cast<std::uint8_t>(k % 2 == 0 ? 0x61 : 0x62));
+        }
+        input.insert(input.end(), {0x63, 0x63, 0x63});
+    }
+    input.push_back(0x64);
+    return input;
+}
+
+TEST(RleZeroCount, AtTheLimitTheStreamIsThePlainOne) {
+    const ByteBuffer input = SegmentsOfLength255(255);
+    ByteBuffer stream = input;
+    bool hasRuns = false;
+    RleEncode(stream, hasRuns);
+    ASSERT_EQ(stream[0], 0xFF);
+    for (int s = 0; s < 255; ++s) {
+        EXPECT_EQ(stream[1 + 2 * s], 0xFF);
+        EXPECT_EQ(stream[2 + 2 * s], 0x00);
+    }
+    EXPECT_EQ(stream[1 + 2 * 255], 0x00) << "terminator";
+    EXPECT_EQ(stream.size(), input.size() + 2 + 255 * 2 + 255 - 255 * 2);
+    EXPECT_EQ(test::ModelDecode(stream), input);
+}
+
+TEST(RleZeroCount, BeyondTheLimitSegmentsShiftAndStillDecode) {
+    const ByteBuffer input = SegmentsOfLength255(300);
+    ByteBuffer stream = input;
+    bool hasRuns = false;
+    RleEncode(stream, hasRuns);
+    EXPECT_TRUE(hasRuns);
+    EXPECT_EQ(stream[0], 0xFF);
+    // Segment 256 (index 255) takes one more literal: 255 + 1 = FF 01, then 254 + 1 literals
+    // again for the next one, which is no multiple of 255 either.
+    EXPECT_EQ(stream[1 + 2 * 255], 0xFF);
+    EXPECT_EQ(stream[2 + 2 * 255], 0x01);
+    EXPECT_EQ(test::ModelDecode(stream), input) << "a reader of the format must get the input";
+    RleDecode(stream);
+    EXPECT_EQ(stream, input);
+}
+
+class VectorSink final : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t n) override {
+        bytes.insert(bytes.end(), data, data + n);
+    }
+    ByteBuffer bytes;
+};
+
+TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
+    // "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the
+    // input and far above what the encoder keeps in memory.
+    ByteBuffer input;
+    input.reserve(std::size_t{40} << 20);
+    while (input.size() < (std::size_t{40} << 20)) {
+        input.insert(input.end(), {0x41, 0x41, 0x41, 0x42});
+    }
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+
+    MemorySource source(input.data(), input.size());
+    VectorSink sink;
+    std::uint64_t lastProgress = 0;
+    bool monotonic = true;
+    const RleMeasurement measured = RleEncodeStream(source, sink, [&](std::uint64_t done) {
+        monotonic = monotonic && done >= lastProgress && done <= input.size();
+        lastProgress = done;
+    });
+    EXPECT_TRUE(sink.bytes == expected);
+    EXPECT_EQ(measured.encodedSize, expected.size());
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(lastProgress, input.size());
+
+    MemorySource stream(sink.bytes.data(), sink.bytes.size());
+    EXPECT_EQ(RleCheckStream(stream), input.size());
+    VectorSink decoded;
+    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_TRUE(decoded.bytes == input);
+}
+
+TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
+    MemorySource empty(nullptr, 0);
+    VectorSink sink;
+    EXPECT_EQ(RleEncodeStream(empty, sink).encodedSize, 0u);
+    EXPECT_EQ(RleDecodeStream(empty, sink), 0u);
+    EXPECT_EQ(RleCheckStream(empty), 0u);
+    EXPECT_TRUE(sink.bytes.empty());
+}
+
+}  // namespace
+}  // namespace quob

@@ -1,0 +1,151 @@
+// The fast engine against the plain model: generated inputs must encode to the model's stream
+// and decode back, and arbitrary bytes must decode (or fail) exactly as the model does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "codec/rle.h"
+#include "codec/rle_stream.h"
+#include "tests/codec/rle_test_support.h"
+
+namespace quob {
+namespace {
+
+// Inputs made of literal stretches and runs of every interesting length, from a small alphabet
+// so that pairs and accidental runs appear too.
+ByteBuffer GeneratedInput(std::mt19937& random, std::size_t targetSize) {
+    static const int kRunLengths[] = {1, 2, 3, 4, 254, 255, 256, 257, 510, 511, 1000, 70000};
+    ByteBuffer input;
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_int_distribution<int> alphabet(0, 3);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    while (input.size() < targetSize) {
+        const int kind = pick(random);
+        if (kind < 5) {
+            const int n = std::uniform_int_distribution<int>(1, 600)(random);
+            for (int k = 0; k < n; ++k) {
+                input.push_back(
+                    static_cast<std::uint8_t>(kind < 3 ? anyByte(random) : alphabet(random)));
+            }
+        } else {
+            const int n = kRunLengths[std::uniform_int_distribution<int>(0, 11)(random)];
+            input.insert(input.end(), static_cast<std::size_t>(n),
+                         static_cast<std::uint8_t>(alphabet(random)));
+        }
+    }
+    return input;
+}
+
+// A source that hands out few bytes per read, to exercise every refill path.
+class TrickleSource final : public ByteSource {
+  public:
+    explicit TrickleSource(const ByteBuffer& bytes) : memory_(bytes.data(), bytes.size()) {}
+    std::uint64_t Size() const override { return memory_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        return memory_.ReadAt(offset, dst, std::min<std::size_t>(n, 7));
+    }
+
+  private:
+    MemorySource memory_;
+};
+
+class VectorSink final : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t n) override {
+        bytes.insert(bytes.end(), data, data + n);
+    }
+    ByteBuffer bytes;
+};
+
+void ExpectRoundTrip(const ByteBuffer& input) {
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+
+    ByteBuffer buffer = input;
+    bool hasRuns = false;
+    RleEncode(buffer, hasRuns);
+    ASSERT_EQ(buffer, expected);
+    EXPECT_EQ(hasRuns, modelRuns);
+
+    ASSERT_EQ(test::ModelDecode(buffer), input);
+    MemorySource stream(buffer.data(), buffer.size());
+    EXPECT_EQ(RleCheckStream(stream), input.size());
+    RleDecode(buffer);
+    EXPECT_EQ(buffer, input);
+}
+
+TEST(RleRoundTrip, GeneratedInputsMatchTheModelAndComeBack) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ExpectRoundTrip(
+            GeneratedInput(random, std::uniform_int_distribution<std::size_t>(1, 4000)(random)));
+    }
+}
+
+TEST(RleRoundTrip, RunsAndLiteralsAcrossReadBlocks) {
+    // Several MiB, so runs and candidate runs straddle the engine's internal read windows.
+    std::mt19937 random(777);
+    ExpectRoundTrip(GeneratedInput(random, std::size_t{5} << 20));
+    ByteBuffer longRun(std::size_t{3} << 20, 0x20);
+    longRun.push_back(0x21);
+    ExpectRoundTrip(longRun);
+}
+
+TEST(RleRoundTrip, SmallReadsGiveTheSameStreams) {
+    std::mt19937 random(99);
+    const ByteBuffer input = GeneratedInput(random, 200000);
+    ByteBuffer encoded = input;
+    bool hasRuns = false;
+    RleEncode(encoded, hasRuns);
+
+    TrickleSource source(input);
+    VectorSink sink;
+    const RleMeasurement measured = RleEncodeStream(source, sink);
+    EXPECT_EQ(sink.bytes, encoded);
+    EXPECT_EQ(measured.encodedSize, encoded.size());
+
+    TrickleSource stream(encoded);
+    VectorSink decoded;
+    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_EQ(decoded.bytes, input);
+}
+
+// Byte strings biased towards the decoder's special values.
+ByteBuffer OddStream(std::mt19937& random) {
+    static const std::uint8_t kValues[] = {0x00, 0x00, 0x01, 0x02, 0xFF, 0xFF, 0xFE, 0x41};
+    ByteBuffer bytes(std::uniform_int_distribution<std::size_t>(1, 40)(random));
+    for (auto& b : bytes) {
+        b = kValues[std::uniform_int_distribution<int>(0, 7)(random)];
+    }
+    return bytes;
+}
+
+TEST(RleRoundTrip, ArbitraryBytesDecodeOrFailExactlyLikeTheModel) {
+    std::mt19937 random(4242);
+    int decoded = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const ByteBuffer stream = OddStream(random);
+        const auto expected = test::ModelDecode(stream);
+        ByteBuffer buffer = stream;
+        MemorySource source(stream.data(), stream.size());
+        if (expected) {
+            ++decoded;
+            ASSERT_NO_THROW(RleDecode(buffer)) << ::testing::PrintToString(stream);
+            ASSERT_EQ(buffer, *expected) << ::testing::PrintToString(stream);
+            ASSERT_EQ(RleCheckStream(source), expected->size());
+        } else {
+            ASSERT_THROW(RleDecode(buffer), RleStreamError) << ::testing::PrintToString(stream);
+            ASSERT_EQ(buffer, stream);
+            ASSERT_THROW(RleCheckStream(source), RleStreamError);
+        }
+    }
+    // Both outcomes must have been exercised for the comparison to mean anything.
+    EXPECT_GT(decoded, 1000);
+    EXPECT_LT(decoded, 19000);
+}
+
+}  // namespace
+}  // namespace quob
