@@ -1,0 +1,59 @@
+#pragma once
+
+// The byte layout of an archive and the text of its catalog entries, shared by writer and reader.
+// Offsets inside the data region are 1-based with an exclusive end, as signed 32-bit numbers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quob {
+
+inline constexpr std::string_view kSignature = "QUOB1";
+inline constexpr std::uint8_t kCatalogStartByte = 0x01;
+inline constexpr std::uint8_t kCatalogEndByte = 0x01;
+inline constexpr std::uint8_t kEntryTerminator = 0x02;
+inline constexpr char kFieldSeparator = '?';
+
+// Signature, method code and catalog-start byte.
+inline constexpr std::uint64_t kHeaderSize = 7;
+// Every archive must stay below this size: its offsets are signed 32-bit numbers.
+inline constexpr std::uint64_t kArchiveSizeLimit = std::uint64_t{1} << 31;
+
+// Error numbers carried by quob::Error.
+inline constexpr int kErrorNoCatalog = -1234006;
+inline constexpr int kErrorNotAnArchive = -1234007;
+inline constexpr int kErrorUnknownMethod = -1234008;
+inline constexpr int kErrorCatalogUnfinished = -1234009;
+inline constexpr int kErrorBadEntry = -1234010;
+inline constexpr int kErrorBadName = -1234011;
+inline constexpr int kErrorDuplicateName = -1234012;
+inline constexpr int kErrorMemberOutsideData = -1234013;
+inline constexpr int kErrorBadMemberStream = -1234014;
+inline constexpr int kErrorArchiveTooLarge = -1234015;
+inline constexpr int kErrorChangedWhileSaving = -1234016;
+inline constexpr int kErrorMemberIsFolder = -1234017;
+inline constexpr int kErrorCompressionFailed = -1234018;
+
+inline constexpr const char* kTextNotAnArchive = "Файл не является архивом Quorvane QUOB.";
+inline constexpr const char* kTextNoCatalog = "Не обнаружен каталог файлов в архиве Quorvane QUOB.";
+
+// One catalog entry as it stands in the archive: the name in Windows-1251 and its range.
+struct CatalogEntry {
+    std::string name1251;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+};
+
+// "name?start?end" with start and end in plain decimal digits.
+std::string FormatEntryText(std::string_view name1251, std::uint64_t start, std::uint64_t end);
+
+// Reads the first three fields of an entry text; further fields are ignored. Throws quob::Error
+// (kErrorBadEntry, naming archivePath) when there are fewer than three fields or start or end is
+// not a signed 32-bit decimal number.
+CatalogEntry ParseEntryText(std::string_view entryText, const std::string& archivePath);
+
+// Windows-1251 text made fit for a message: undefined bytes become "?".
+std::string DisplayName(std::string_view name1251);
+
+}  // namespace quob

@@ -1,0 +1,213 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/compression.h"
+#include "archive/format.h"
+#include "archive/member_name.h"
+#include "archive/progress_meter.h"
+#include "platform/codepage.h"
+#include "platform/errno_text.h"
+#include "platform/error.h"
+#include "platform/fd_io.h"
+#include "platform/files.h"
+
+namespace quob {
+
+namespace {
+
+struct PlannedMember {
+    std::string name;
+    std::string path;
+    std::string name1251;
+    std::uint64_t sourceSize = 0;
+    std::uint64_t storedSize = 0;
+};
+
+[[noreturn]] void ThrowChanged(const std::string& path) {
+    throw Error(kErrorChangedWhileSaving,
+                "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
+}
+
+std::vector<PlannedMember> ListMembers(const std::string& sourceFolder) {
+    std::vector<PlannedMember> members;
+    for (const std::string& name : ListOrdinaryFiles(sourceFolder)) {
+        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
+            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
+        }
+        PlannedMember member;
+        member.name = name;
+        member.path = JoinPath(sourceFolder, name);
+        member.name1251 = *Utf8ToWindows1251(name);
+        UniqueFd file = OpenForReading(member.path, false);
+        member.sourceSize = FileSizeOf(file.Get(), member.path);
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+std::uint64_t SourceTotal(const std::vector<PlannedMember>& members) {
+    std::uint64_t total = 0;
+    for (const PlannedMember& member : members) {
+        total += member.sourceSize;
+    }
+    return total;
+}
+
+// Runs the first pass: the stored length of every member, encoding it under a transforming method.
+void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& codec,
+                    ArchiveObserver& observer) {
+    ProgressMeter meter(observer, SourceTotal(members));
+    std::uint64_t phaseDone = 0;
+    for (PlannedMember& member : members) {
+        observer.OnItem(member.name);
+        if (codec.storesBytesUnchanged) {
+            member.storedSize = member.sourceSize;
+        } else {
+            UniqueFd file = OpenForReading(member.path, false);
+            FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
+            member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
+        }
+        phaseDone += member.sourceSize;
+        meter.Reach(phaseDone);
+    }
+}
+
+std::string BuildCatalog(const std::vector<PlannedMember>& members, std::uint8_t methodCode) {
+    std::string head(kSignature);
+    head += static_cast<char>(methodCode);
+    head += static_cast<char>(kCatalogStartByte);
+    std::uint64_t offset = 1;
+    for (const PlannedMember& member : members) {
+        head += FormatEntryText(member.name1251, offset, offset + member.storedSize);
+        head += static_cast<char>(kEntryTerminator);
+        offset += member.storedSize;
+    }
+    head += static_cast<char>(kCatalogEndByte);
+    return head;
+}
+
+void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
+    if (archiveSize >= kArchiveSizeLimit) {
+        throw Error(kErrorArchiveTooLarge,
+                    "Архив «" + archivePath + "» получился бы размером " +
+                        std::to_string(archiveSize) +
+                        " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). "
+                        "Архив не сохранён.");
+    }
+}
+
+// The permission bits the new archive gets, and whether a file stands at the path now.
+struct Replaced {
+    unsigned mode;
+    bool existed;
+};
+
+Replaced InspectTarget(const std::string& archivePath) {
+    struct stat info {};
+    if (::stat(archivePath.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return {DefaultFileMode(), false};
+        }
+        ThrowErrno(errno, archivePath);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowErrno(EISDIR, archivePath);
+    }
+    return {static_cast<unsigned>(info.st_mode & 0777), true};
+}
+
+void CopyMember(const PlannedMember& member, const MemberCodec& codec, FdSink& sink,
+                ProgressMeter& meter, std::uint64_t phaseDone) {
+    UniqueFd file = OpenForReading(member.path, false);
+    if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
+        ThrowChanged(member.path);
+    }
+    if (codec.storesBytesUnchanged) {
+        sink.CopyFrom(file.Get(), 0, member.sourceSize, member.path, meter.ForItem(phaseDone));
+        return;
+    }
+    FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
+    std::uint64_t written = 0;
+    try {
+        written = codec.encode(source, sink, meter.ForItem(phaseDone));
+    } catch (const Error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw Error(kErrorCompressionFailed, "Недостаточно памяти, чтобы сжать файл «" +
+                                                 member.path + "». Архив не сохранён.");
+    } catch (const std::exception& failure) {
+        throw Error(kErrorCompressionFailed, "Не удалось сжать файл «" + member.path +
+                                                 "»: " + failure.what() + ". Архив не сохранён.");
+    }
+    if (written != member.storedSize) {
+        ThrowChanged(member.path);
+    }
+}
+
+void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
+                  std::uint8_t methodCode, ArchiveObserver& observer) {
+    observer.OnPhase(kPhaseCompress);
+    const MemberCodec* codec = MemberCodecFor(methodCode);
+    if (codec == nullptr) {
+        throw Error(kErrorUnknownMethod, "Неизвестный метод сжатия " + std::to_string(methodCode) +
+                                             ": архив «" + archivePath + "» не сохранён.");
+    }
+    std::vector<PlannedMember> members = ListMembers(sourceFolder);
+    MeasureMembers(members, *codec, observer);
+
+    const std::string catalog = BuildCatalog(members, methodCode);
+    std::uint64_t dataSize = 0;
+    for (const PlannedMember& member : members) {
+        dataSize += member.storedSize;
+    }
+    const std::uint64_t archiveSize = catalog.size() + dataSize;
+    CheckSizeLimit(archiveSize, archivePath);
+    const Replaced target = InspectTarget(archivePath);
+
+    observer.OnPhase(kPhasePack);
+    TemporaryFile output(ParentFolder(archivePath));
+    FdSink sink(output.Fd(), archivePath);
+    sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
+    // Both passes count the source bytes read: that is what the codec reports progress in.
+    ProgressMeter meter(observer, SourceTotal(members));
+    std::uint64_t phaseDone = 0;
+    for (const PlannedMember& member : members) {
+        observer.OnItem(member.name);
+        CopyMember(member, *codec, sink, meter, phaseDone);
+        phaseDone += member.sourceSize;
+        meter.Reach(phaseDone);
+    }
+    sink.Flush();
+    if (sink.BytesWritten() != archiveSize) {
+        throw Error(kErrorChangedWhileSaving, "Файлы папки «" + sourceFolder +
+                                                  "» изменились во время сохранения архива. "
+                                                  "Архив не сохранён.");
+    }
+    output.CommitAs(archivePath, target.mode, target.existed);
+}
+
+}  // namespace
+
+bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
+                   std::uint8_t methodCode, ArchiveObserver& observer) {
+    observer.OnBegin();
+    bool saved = false;
+    try {
+        WriteArchive(sourceFolder, archivePath, methodCode, observer);
+        saved = true;
+    } catch (const Error& failure) {
+        observer.ShowError(failure.description());
+    } catch (const std::bad_alloc&) {
+        observer.ShowError("Недостаточно памяти, чтобы сохранить архив «" + archivePath + "».");
+    } catch (const std::exception& failure) {
+        observer.ShowError("Не удалось сохранить архив «" + archivePath + "»: " + failure.what());
+    }
+    observer.OnEnd();
+    return saved;
+}
+
+}  // namespace quob

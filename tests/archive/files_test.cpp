@@ -1,0 +1,123 @@
+// The core file layer: listing, replacing copies, renames, folders and names in Windows-1251.
+
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/errno_text.h"
+#include "platform/error.h"
+#include "test_support.h"
+
+namespace quob::test {
+namespace {
+
+TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
+    TempFolder dir;
+    for (const char* name : {"b", "A", "a", "я", ".hidden"}) {
+        WriteFile(dir / name, BytesOf("x"));
+    }
+    dir.Make("folder");
+    ASSERT_EQ(::symlink("a", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ListOrdinaryFiles(dir.Path()), (std::vector<std::string>{"A", "a", "b", "я"}));
+    EXPECT_TRUE(IsOrdinaryFile(dir / "a"));
+    for (const char* name : {".hidden", "folder", "link", "fifo", "missing"}) {
+        EXPECT_FALSE(IsOrdinaryFile(dir / name)) << name;
+    }
+    EXPECT_THROW(ListOrdinaryFiles(dir / "missing"), Error);
+}
+
+TEST(Files, CopyReplacesALinkWithoutFollowingItAndKeepsTheMode) {
+    TempFolder dir;
+    WriteFile(dir / "source", BytesOf("new content"));
+    ASSERT_EQ(::chmod((dir / "source").c_str(), 0640), 0);
+    WriteFile(dir / "victim", BytesOf("victim"));
+    ASSERT_EQ(::symlink("victim", (dir / "target").c_str()), 0);
+
+    CopyFileReplacing(dir / "source", dir / "target");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "target"));
+    EXPECT_EQ(ReadFile(dir / "target"), BytesOf("new content"));
+    EXPECT_EQ(ModeOf(dir / "target"), 0640u);
+    EXPECT_EQ(ReadFile(dir / "victim"), BytesOf("victim"));
+
+    dir.Make("folder");
+    EXPECT_THROW(CopyFileReplacing(dir / "source", dir / "folder"), Error);
+    EXPECT_THROW(CopyFileReplacing(dir / "missing", dir / "other"), Error);
+    EXPECT_EQ(EntriesOf(dir.Path()),
+              (std::vector<std::string>{"folder", "source", "target", "victim"}));
+}
+
+TEST(Files, RenameNoReplaceRefusesAnExistingName) {
+    TempFolder dir;
+    WriteFile(dir / "from", BytesOf("1"));
+    WriteFile(dir / "to", BytesOf("2"));
+    try {
+        RenameNoReplace(dir / "from", dir / "to");
+        ADD_FAILURE() << "replaced";
+    } catch (const Error& failure) {
+        EXPECT_EQ(failure.description(), "Файл «" + (dir / "to") + "» уже существует.");
+    }
+    EXPECT_EQ(ReadFile(dir / "to"), BytesOf("2"));
+    RenameNoReplace(dir / "from", dir / "new");
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"new", "to"}));
+}
+
+TEST(Files, FolderTreesAreMadeAndRemovedWithoutFollowingLinks) {
+    TempFolder dir;
+    CreateFolders(dir / "a/b/c");
+    EXPECT_TRUE(FolderExists(dir / "a/b/c"));
+    EXPECT_THROW(CreateFolder(dir / "a"), Error);
+    WriteFile(dir / "outside", BytesOf("kept"));
+    dir.Make("elsewhere");
+    WriteFile(dir / "elsewhere/inner", BytesOf("kept"));
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "a/b/link").c_str()), 0);
+    WriteFile(dir / "a/b/file", BytesOf("x"));
+    RemoveFolderTree(dir / "a");
+    RemoveFolderTree(dir / "a");  // already gone: not a failure
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"elsewhere", "outside"}));
+    EXPECT_EQ(ReadFile(dir / "elsewhere/inner"), BytesOf("kept"));
+    WriteFile(dir / "plain", BytesOf("x"));
+    EXPECT_THROW(CreateFolders(dir / "plain/sub"), Error);
+}
+
+TEST(Files, JoinPathAddsOneSeparator) {
+    EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+    EXPECT_EQ(JoinPath("", "b"), "b");
+}
+
+TEST(CodePage, ConvertsCyrillicAndRefusesWhatWindows1251Lacks) {
+    EXPECT_EQ(Utf8ToWindows1251("Ёж.txt"), std::string("\xA8\xE6.txt"));
+    EXPECT_EQ(Windows1251ToUtf8("\xA8\xE6.txt"), std::string("Ёж.txt"));
+    EXPECT_EQ(Utf8ToWindows1251("№€"), std::string("\xB9\x88"));
+    EXPECT_EQ(Utf8ToWindows1251("日本"), std::nullopt);
+    EXPECT_EQ(Utf8ToWindows1251("\xFF\xFE"), std::nullopt);  // not UTF-8
+    EXPECT_EQ(Windows1251ToUtf8("\x98"), std::nullopt);
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == 0x98) {
+            continue;
+        }
+        const std::string single(1, static_cast<char>(byte));
+        const std::optional<std::string> utf8 = Windows1251ToUtf8(single);
+        ASSERT_TRUE(utf8) << byte;
+        EXPECT_EQ(Utf8ToWindows1251(*utf8), single) << byte;
+    }
+}
+
+TEST(ErrnoText, NamesThePathInRussian) {
+    EXPECT_EQ(DescribeErrno(EACCES, "/x/y"), "Нет доступа к файлу «/x/y».");
+    EXPECT_EQ(DescribeErrno(ENOSPC, "/x"), "Недостаточно места на диске для «/x».");
+    EXPECT_NE(DescribeErrno(12345, "/x").find("«/x»"), std::string::npos);
+    try {
+        ThrowErrno(ENOENT, "/missing");
+    } catch (const Error& failure) {
+        EXPECT_EQ(failure.number(), ENOENT);
+        EXPECT_NE(failure.description().find("«/missing»"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quob::test

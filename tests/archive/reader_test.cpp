@@ -1,0 +1,257 @@
+// The reader: round trips, archives built by hand, and damaged archives that must create nothing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "archive/archive.h"
+#include "archive/format.h"
+#include "platform/error.h"
+#include "test_support.h"
+
+namespace quob::test {
+namespace {
+
+// An archive from its parts: method, entry texts (each gets its terminator), extra catalog text
+// after the last entry, and the data region.
+Bytes MakeArchive(std::uint8_t method, std::initializer_list<std::string> entries,
+                  const Bytes& data, const std::string& trailingText = "") {
+    Bytes archive = BytesOf("QUOB1");
+    archive.push_back(method);
+    archive.push_back(0x01);
+    for (const std::string& entry : entries) {
+        archive.insert(archive.end(), entry.begin(), entry.end());
+        archive.push_back(0x02);
+    }
+    archive.insert(archive.end(), trailingText.begin(), trailingText.end());
+    archive.push_back(0x01);
+    archive.insert(archive.end(), data.begin(), data.end());
+    return archive;
+}
+
+Bytes Sample(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const auto value = static_cast<std::uint8_t>(random());
+        const std::size_t run = random() % 4 == 0 ? random() % 700 : 1;
+        bytes.insert(bytes.end(), std::min(run, size - bytes.size()), value);
+    }
+    return bytes;
+}
+
+class ReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tmp = dir.Make("tmp");
+        ::setenv("TMP", tmp.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("TMP"); }
+
+    TempFolder dir;
+    std::string archive = dir / "a.quob";
+    std::string out = dir / "out";
+    std::string tmp;
+};
+
+TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
+    const std::string source = dir.Make("src");
+    const std::vector<std::pair<std::string, Bytes>> members = {
+        {"empty", {}},
+        {"one", {0x58}},
+        {"pair", {0x00, 0x00}},
+        {"Ёжик в тумане.txt", BytesOf("ёлки")},
+        {"mixed.bin", Sample(3 << 20, 7)},
+        {"zeros", Bytes(5 << 20, 0x00)},
+    };
+    for (const auto& [name, bytes] : members) {
+        WriteFile(source + "/" + name, bytes);
+    }
+    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
+        SCOPED_TRACE(int(method));
+        RecordingObserver writer;
+        ASSERT_TRUE(CreateArchive(source, archive, method, writer));
+        RecordingObserver reader;
+        ASSERT_TRUE(ExtractArchiveTo(archive, out, reader))
+            << (reader.errors.empty() ? "" : reader.errors[0]);
+        EXPECT_EQ(EntriesOf(out).size(), members.size());
+        for (const auto& [name, bytes] : members) {
+            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+        }
+        EXPECT_EQ(reader.events[0], "begin");
+        EXPECT_EQ(reader.events[1], "phase " + std::string(kPhaseUnpack));
+        EXPECT_EQ(reader.events[2], "method " + std::to_string(method));
+        EXPECT_EQ(reader.events.back(), "end");
+        const bool decompressed =
+            std::find(reader.events.begin(), reader.events.end(),
+                      "phase " + std::string(kPhaseDecompress)) != reader.events.end();
+        EXPECT_EQ(decompressed, method == kMethodRle);
+        EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
+        EXPECT_NO_THROW(TestArchive(archive));
+        std::filesystem::remove_all(out);
+    }
+}
+
+TEST_F(ReaderTest, TakesEachMemberFromTheRangeItsEntryNames) {
+    WriteFile(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
+                                   BytesOf("xyz never read"), "dropped"));
+    RecordingObserver observer;
+    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "e", "f"}));
+    EXPECT_EQ(ReadFile(out + "/a"), BytesOf("xy"));
+    EXPECT_EQ(ReadFile(out + "/b"), BytesOf("z"));
+    EXPECT_TRUE(ReadFile(out + "/e").empty());
+    EXPECT_EQ(ReadFile(out + "/f"), BytesOf("y"));
+    const ArchiveListing listing = ReadArchiveCatalog(archive);
+    ASSERT_EQ(listing.members.size(), 4u);
+    EXPECT_EQ(listing.members[0].storedSize, 1u);
+    EXPECT_EQ(listing.members[2].storedSize, 0u);
+}
+
+struct DamagedCase {
+    const char* fault;
+    Bytes bytes;
+    int errorNumber;
+    const char* description = nullptr;  // the exact text where the system fixes it
+};
+
+TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
+    const DamagedCase cases[] = {
+        {"shorter than the signature", BytesOf("QUO"), kErrorNotAnArchive, kTextNotAnArchive},
+        {"lower-case signature", BytesOf("quob1\x00\x01\x01"), kErrorNotAnArchive},
+        {"signature only", BytesOf("QUOB1"), kErrorNoCatalog, kTextNoCatalog},
+        {"no catalog-start byte", {'Q', 'U', 'O', 'B', '1', 0x01, 0x05, 0x01}, kErrorNoCatalog},
+        {"unknown method", MakeArchive(2, {}, {}), kErrorUnknownMethod},
+        {"file ends in the catalog",
+         {'Q', 'U', 'O', 'B', '1', 0x00, 0x01, 'a', '?', '1', 0x02},
+         kErrorCatalogUnfinished},
+        {"two fields", MakeArchive(0, {"a?1"}, BytesOf("x")), kErrorBadEntry},
+        {"start not a number", MakeArchive(0, {"a?one?2"}, BytesOf("x")), kErrorBadEntry},
+        {"end beyond int32", MakeArchive(0, {"a?1?4294967298"}, BytesOf("x")), kErrorBadEntry},
+        {"range past the end", MakeArchive(0, {"a?1?4"}, BytesOf("xy")), kErrorMemberOutsideData},
+        {"start below 1", MakeArchive(0, {"a?0?2"}, BytesOf("xy")), kErrorMemberOutsideData},
+        {"same name twice", MakeArchive(0, {"a?1?2", "a?2?3"}, BytesOf("xy")), kErrorDuplicateName},
+        {"parent folder", MakeArchive(0, {"..\\evil?1?2"}, BytesOf("x")), kErrorBadName},
+        {"drive letter", MakeArchive(0, {"C:evil?1?2"}, BytesOf("x")), kErrorBadName},
+        {"slash", MakeArchive(0, {"../evil?1?2"}, BytesOf("x")), kErrorBadName},
+        {"dot dot", MakeArchive(0, {"..?1?2"}, BytesOf("x")), kErrorBadName},
+        {"empty name", MakeArchive(0, {"?1?2"}, BytesOf("x")), kErrorBadName},
+        {"control character", MakeArchive(0, {"a\x03z?1?2"}, BytesOf("x")), kErrorBadName},
+        {"byte without a character", MakeArchive(0, {"a\x98z?1?2"}, BytesOf("x")), kErrorBadName},
+        {"member not a stream", MakeArchive(1, {"a?1?4"}, BytesOf("ABC")), kErrorBadMemberStream},
+        {"second member not a stream",
+         MakeArchive(1, {"good?1?4", "bad?4?7"}, {0x00, 0x00, 'x', 'A', 'B', 'C'}),
+         kErrorBadMemberStream},
+    };
+    for (const DamagedCase& damaged : cases) {
+        SCOPED_TRACE(damaged.fault);
+        WriteFile(archive, damaged.bytes);
+        try {
+            TestArchive(archive);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& failure) {
+            EXPECT_EQ(failure.number(), damaged.errorNumber) << failure.description();
+            if (damaged.description != nullptr) {
+                EXPECT_EQ(failure.description(), damaged.description);
+            }
+        }
+        RecordingObserver observer;
+        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(observer.errors.size(), 1u);
+        EXPECT_EQ(observer.events.back(), "end");
+
+        RecordingObserver second;
+        EXPECT_EQ(ExtractArchive(archive, second), "");
+        EXPECT_TRUE(EntriesOf(tmp).empty());
+        EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "tmp"}));
+    }
+}
+
+TEST_F(ReaderTest, ReportsTheMethodBeforeRefusingIt) {
+    WriteFile(archive, BytesOf("QUOB1"));
+    RecordingObserver observer;
+    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_EQ(observer.events[2], "method 0");
+    EXPECT_EQ(observer.errors, std::vector<std::string>{kTextNoCatalog});
+
+    WriteFile(archive, MakeArchive(7, {}, {}));
+    RecordingObserver unknown;
+    EXPECT_FALSE(ExtractArchiveTo(archive, out, unknown));
+    EXPECT_EQ(unknown.events[2], "method 7");
+    ASSERT_EQ(unknown.errors.size(), 1u);
+    EXPECT_NE(unknown.errors[0].find(archive), std::string::npos);
+}
+
+TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
+    const mode_t oldMask = ::umask(027);
+    std::filesystem::create_directories(out);
+    const std::string victim = dir / "victim";
+    WriteFile(victim, BytesOf("outside"));
+    ASSERT_EQ(::symlink(victim.c_str(), (out + "/a").c_str()), 0);
+    WriteFile(out + "/b", BytesOf("old b, much longer than the new one"));
+    WriteFile(out + "/keep", BytesOf("not in the archive"));
+    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
+
+    RecordingObserver observer;
+    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    ::umask(oldMask);
+    EXPECT_EQ(ReadFile(victim), BytesOf("outside"));
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "/a"));
+    EXPECT_EQ(ReadFile(out + "/a"), BytesOf("A"));
+    EXPECT_EQ(ReadFile(out + "/b"), BytesOf("B"));
+    EXPECT_EQ(ModeOf(out + "/a"), 0640u);
+    EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "keep"}));
+}
+
+TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten) {
+    std::filesystem::create_directories(out + "/b");
+    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
+    RecordingObserver observer;
+    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_NE(observer.errors[0].find("«b»"), std::string::npos) << observer.errors[0];
+    EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"b"});
+}
+
+TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
+    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2"}, BytesOf("A")));
+    RecordingObserver observer;
+    const std::string folder = ExtractArchive(archive, observer);
+    ASSERT_EQ(folder.rfind(tmp + "/QUOBARCHIVE-", 0), 0u) << folder;
+    EXPECT_EQ(folder.size(), tmp.size() + 19);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ReadFile(folder + "/a"), BytesOf("A"));
+
+    const std::string other = dir.Make("other");
+    ::unsetenv("TMP");
+    ::setenv("TMPDIR", other.c_str(), 1);
+    const std::string second = ExtractArchive(archive, observer);
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(second.rfind(other + "/QUOBARCHIVE-", 0), 0u) << second;
+}
+
+TEST_F(ReaderTest, ExtractArchiveRemovesItsFolderWhenWritingFails) {
+    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "big?2?262146"}, Bytes(262145, 0x5A)));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordingObserver observer;
+    const std::string folder = ExtractArchive(archive, observer);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(observer.errors.size(), 1u);
+    EXPECT_TRUE(EntriesOf(tmp).empty());
+}
+
+}  // namespace
+}  // namespace quob::test

@@ -1,0 +1,211 @@
+// The writer: what it stores, in which order, and that a failed save changes nothing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/archive.h"
+#include "archive/format.h"
+#include "codec/rle.h"
+#include "test_support.h"
+
+namespace quob::test {
+namespace {
+
+const Bytes kPrevious = BytesOf("previous archive, must survive");
+
+class WriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override { source = dir.Make("src"); }
+
+    bool Save(std::uint8_t method, RecordingObserver& observer) {
+        return CreateArchive(source, archive, method, observer);
+    }
+
+    // The save failed and left exactly what was there before: no temporary file beside it.
+    void ExpectNothingChanged(const RecordingObserver& observer, bool hadPrevious) {
+        EXPECT_EQ(observer.errors.size(), 1u);
+        EXPECT_EQ(observer.events.front(), "begin");
+        EXPECT_EQ(observer.events.back(), "end");
+        std::vector<std::string> expected = {"src"};
+        if (hadPrevious) {
+            expected.insert(expected.begin(), "a.quob");
+            EXPECT_EQ(ReadFile(archive), kPrevious);
+        }
+        EXPECT_EQ(EntriesOf(dir.Path()), expected);
+    }
+
+    TempFolder dir;
+    std::string source;
+    std::string archive = dir / "a.quob";
+};
+
+TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
+    WriteFile(source + "/b", BytesOf("bee"));
+    WriteFile(source + "/a", BytesOf("AAAAA"));
+    WriteFile(source + "/.hidden", BytesOf("h"));
+    dir.Make("src/sub");
+    WriteFile(source + "/sub/inner", BytesOf("i"));
+    ASSERT_EQ(::symlink("a", (source + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((source + "/fifo").c_str(), 0600), 0);
+    const std::vector<std::string> before = EntriesOf(source);
+
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodStored, observer));
+    const std::vector<std::string> expectedEvents = {"begin",
+                                                     "phase " + std::string(kPhaseCompress),
+                                                     "item a",
+                                                     "item b",
+                                                     "phase " + std::string(kPhasePack),
+                                                     "item a",
+                                                     "item b",
+                                                     "end"};
+    EXPECT_EQ(observer.events, expectedEvents);
+
+    const ArchiveListing listing = ReadArchiveCatalog(archive);
+    ASSERT_EQ(listing.members.size(), 2u);
+    EXPECT_EQ(listing.members[0].name, "a");
+    EXPECT_EQ(listing.members[1].name, "b");
+    EXPECT_EQ(EntriesOf(source), before);
+    EXPECT_EQ(ReadFile(source + "/a"), BytesOf("AAAAA"));
+}
+
+TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
+    const Bytes first = BytesOf("AAAAABCD");
+    Bytes second(300, 'A');
+    second.push_back('B');
+    WriteFile(source + "/x", first);
+    WriteFile(source + "/y", second);
+    WriteFile(source + "/z", {});
+
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodRle, observer));
+
+    const Bytes firstStream = {0x00, 0x01, 0x00, 0x04, 'A', 'B', 'C', 'D'};
+    const Bytes secondStream = {0x00, 0x01, 0x00, 0xFF, 0x2C, 'A', 'B'};
+    Bytes expected = BytesOf("QUOB1");
+    expected.insert(expected.end(), {0x01, 0x01});
+    for (const char* entry : {"x?1?9", "y?9?16", "z?16?16"}) {
+        const Bytes text = BytesOf(entry);
+        expected.insert(expected.end(), text.begin(), text.end());
+        expected.push_back(0x02);
+    }
+    expected.push_back(0x01);
+    expected.insert(expected.end(), firstStream.begin(), firstStream.end());
+    expected.insert(expected.end(), secondStream.begin(), secondStream.end());
+    EXPECT_EQ(ReadFile(archive), expected);
+    EXPECT_EQ(ReadFile(source + "/x"), first);  // the source is never compressed in place
+}
+
+TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
+    const char* badNames[] = {"a?b", "a:b", "a\\b", "tab\tname", "del\x7f", "日本.txt"};
+    for (const char* badName : badNames) {
+        SCOPED_TRACE(badName);
+        WriteFile(archive, kPrevious);
+        WriteFile(source + "/good", BytesOf("fine"));
+        WriteFile(source + "/" + badName, BytesOf("x"));
+        RecordingObserver observer;
+        EXPECT_FALSE(Save(kMethodStored, observer));
+        ExpectNothingChanged(observer, true);
+        ASSERT_FALSE(observer.errors.empty());
+        EXPECT_NE(observer.errors[0].find(badName), std::string::npos) << observer.errors[0];
+        ::unlink((source + "/" + badName).c_str());
+    }
+}
+
+TEST_F(WriterTest, ReplacesAnArchiveKeepingItsModeAndGivesANewOneTheDefaultMode) {
+    const mode_t oldMask = ::umask(027);
+    WriteFile(source + "/m", BytesOf("member"));
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodStored, observer));
+    EXPECT_EQ(ModeOf(archive), 0640u);
+
+    ASSERT_EQ(::chmod(archive.c_str(), 0604), 0);
+    WriteFile(source + "/n", BytesOf("another"));
+    ASSERT_TRUE(Save(kMethodRle, observer));
+    EXPECT_EQ(ModeOf(archive), 0604u);
+    EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 2u);
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src"}));
+    ::umask(oldMask);
+}
+
+TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
+    WriteFile(archive, kPrevious);
+    WriteFile(source + "/big", Bytes(256 * 1024, 0x5A));
+    // A file size limit makes the write fail part-way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordingObserver observer;
+    const bool saved_ok = Save(kMethodStored, observer);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    ExpectNothingChanged(observer, true);
+}
+
+TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
+    WriteFile(archive, kPrevious);
+    // Header 7, entry "f?1?2147483626" and its terminator 15, catalog end 1: exactly 2^31 in all.
+    const int file = ::open((source + "/f").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, 2147483625), 0);
+    ::close(file);
+
+    RecordingObserver observer;
+    EXPECT_FALSE(Save(kMethodStored, observer));
+    ExpectNothingChanged(observer, true);
+    const auto packed = std::find(observer.events.begin(), observer.events.end(),
+                                  "phase " + std::string(kPhasePack));
+    EXPECT_EQ(packed, observer.events.end()) << "the limit must be checked before writing";
+}
+
+// Grows one member when the writing pass starts, after it was measured.
+class GrowingObserver : public RecordingObserver {
+  public:
+    explicit GrowingObserver(std::string path) : path_(std::move(path)) {}
+    void OnPhase(const std::string& statusText) override {
+        RecordingObserver::OnPhase(statusText);
+        if (statusText == kPhasePack) {
+            WriteFile(path_, BytesOf("grown well beyond its measured size"));
+        }
+    }
+
+  private:
+    std::string path_;
+};
+
+TEST_F(WriterTest, FailsWhenAMemberChangesSizeAfterMeasuring) {
+    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
+        SCOPED_TRACE(int(method));
+        WriteFile(source + "/m", BytesOf("short"));
+        GrowingObserver observer(source + "/m");
+        EXPECT_FALSE(Save(method, observer));
+        ExpectNothingChanged(observer, false);
+    }
+}
+
+TEST_F(WriterTest, RefusesAMethodCodeThatNoReaderAccepts) {
+    WriteFile(source + "/m", BytesOf("member"));
+    RecordingObserver observer;
+    EXPECT_FALSE(Save(2, observer));
+    ExpectNothingChanged(observer, false);
+}
+
+TEST_F(WriterTest, ReportsAMissingTargetFolderByName) {
+    archive = dir / "missing/a.quob";
+    RecordingObserver observer;
+    EXPECT_FALSE(Save(kMethodStored, observer));
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_NE(observer.errors[0].find(dir / "missing"), std::string::npos) << observer.errors[0];
+}
+
+}  // namespace
+}  // namespace quob::test
