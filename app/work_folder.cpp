@@ -97,10 +97,13 @@ WorkFolderLease::WorkFolderLease(std::string path, std::unique_ptr<QLockFile> lo
 
 WorkFolderLease::~WorkFolderLease() = default;
 
-std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& tempBase) {
-    std::mt19937 generator = SeededGenerator();
+std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& tempBase,
+                                                         DrawSource drawFive) {
+    if (!drawFive) {
+        drawFive = [generator = SeededGenerator()]() mutable { return DrawFive(generator); };
+    }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const std::string path = JoinPath(tempBase, WorkFolderName(DrawFive(generator)));
+        const std::string path = JoinPath(tempBase, WorkFolderName(drawFive()));
         std::unique_ptr<QLockFile> lock = LockFor(path);
         if (!lock->tryLock(0)) {
             if (lock->error() == QLockFile::LockFailedError) {

@@ -6,6 +6,7 @@
 // folder is made, so a folder whose lock someone else can take has no living owner.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,11 @@ class WorkFolderLease {
     // Takes a lock and then creates a new folder under tempBase with mode 0700, drawing new
     // numbers while the name is taken (by a folder, a file or another lock). Never touches an
     // existing folder. Throws quob::Error when no folder could be made (e.g. tempBase missing).
-    static std::unique_ptr<WorkFolderLease> Create(const std::string& tempBase);
+    // drawFive gives the five draws for each name tried; by default a generator seeded from
+    // the clock, the process and the system's entropy.
+    using DrawSource = std::function<std::array<float, 5>()>;
+    static std::unique_ptr<WorkFolderLease> Create(const std::string& tempBase,
+                                                   DrawSource drawFive = {});
 
     // Gives up the lock; the folder is left as it is (see Release).
     ~WorkFolderLease();

@@ -1,0 +1,618 @@
+#include <sys/stat.h>
+
+#include <QLockFile>
+#include <map>
+#include <memory>
+
+#include "app/main_commands.h"
+#include "app/shell_objects.h"
+#include "app/startup.h"
+#include "app/ui_texts.h"
+#include "fake_person.h"
+#include "file_fixture.h"
+#include "platform/error.h"
+
+namespace quob {
+namespace {
+
+using testing::FakePerson;
+using testing::FileFixture;
+using testing::RunningAsRoot;
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QStringList Names(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names) {
+        list << Utf8(name);
+    }
+    return list;
+}
+
+// Everything a failed command must leave as it was.
+struct Snapshot {
+    QStringList members;
+    int selected;
+    std::string workFolder;
+    std::map<std::string, std::string> workFiles;
+    bool operator==(const Snapshot&) const = default;
+};
+
+class CommandsTest : public FileFixture {
+  protected:
+    void SetUp() override {
+        base_ = MakeFolder(At("temp"));
+        sources_ = MakeFolder(At("sources"));
+        archive_ = At("archive.quob");
+        state_.SetPathText(QString::fromStdString(archive_));
+        commands_ = std::make_unique<MainWindowCommands>(state_, person_, base_);
+        commands_->Form_Load(QString());
+    }
+    void TearDown() override {
+        EXPECT_TRUE(person_.openAnswers.empty() && person_.inputAnswers.empty());
+    }
+
+    std::string Work() const { return commands_->WorkFolder(); }
+    std::string WorkFile(const std::string& name) const { return ReadFile(Work() + "/" + name); }
+
+    void Add(const std::string& name, const std::string& content) {
+        const std::string path = sources_ + "/" + name;
+        WriteFile(path, content);
+        person_.WillChooseFile(path);
+        commands_->cmd_Click(1);
+    }
+
+    // Answers the rename box for the entry at position.
+    void Rename(int position, const char* newName) {
+        ASSERT_TRUE(state_.Select(position));
+        person_.WillAnswer(Utf8(newName));
+        commands_->cmd_Click(4);
+    }
+
+    void Save() { commands_->cmd_Click(5); }
+
+    void OpenPath(const std::string& path) {
+        state_.SetPathText(QString::fromStdString(path));
+        commands_->QuobOpen();
+    }
+
+    Snapshot Take() const {
+        Snapshot snapshot{state_.Members(), state_.Selected(), Work(), {}};
+        for (const std::string& name : EntryNames(Work())) {
+            snapshot.workFiles[name] = WorkFile(name);
+        }
+        return snapshot;
+    }
+
+    std::vector<bool> Enabled() const {
+        std::vector<bool> flags;
+        for (int i = 0; i < kCommandCount; ++i) {
+            flags.push_back(state_.CommandEnabled(i));
+        }
+        return flags;
+    }
+
+    // The one message shown since the last call; it must carry the stop icon.
+    QString OnlyStopMessage() {
+        const auto messages = person_.TakeMessages();
+        EXPECT_EQ(messages.size(), 1u);
+        if (messages.size() != 1) {
+            return {};
+        }
+        EXPECT_EQ(messages[0].icon, MessageIcon::Stop) << messages[0].text.toStdString();
+        return messages[0].text;
+    }
+
+    std::string base_, sources_, archive_;
+    MainWindowState state_{QString()};
+    FakePerson person_;
+    std::unique_ptr<MainWindowCommands> commands_;
+};
+
+// --- start and end -------------------------------------------------------------------------
+
+TEST_F(CommandsTest, LoadMakesLockedPrivateWorkFolderAndOnlyChooseAndAddEnabled) {
+    ASSERT_FALSE(Work().empty());
+    EXPECT_EQ(Work().rfind(base_ + "/QUOB05TEMPLY", 0), 0u);
+    EXPECT_EQ(Mode(Work()), 0700u);
+    EXPECT_TRUE(EntryNames(Work()).empty());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
+    EXPECT_FALSE(state_.ComprCheck(0));
+    EXPECT_TRUE(state_.ComprCheck(1));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+TEST_F(CommandsTest, UnloadRemovesWorkFolderWithContentAndLock) {
+    Add("a.txt", "a");
+    const std::string work = Work();
+    commands_->Form_Unload();
+    EXPECT_FALSE(Exists(work));
+    EXPECT_TRUE(EntryNames(base_).empty());
+    EXPECT_EQ(commands_->WorkFolder(), "");
+}
+
+TEST_F(CommandsTest, SecondInstanceGetsItsOwnFolderAndStartUpKeepsTheFirst) {
+    const std::string first = Work();
+    WriteFile(first + "/a.txt", "a");
+    const std::string leftover = MakeFolder(base_ + "/QUOB05TEMPLY11317,5");
+
+    const char* saved = std::getenv("TMP");
+    const std::string savedTmp = saved ? saved : "";
+    ::setenv("TMP", base_.c_str(), 1);
+    bool shown = false;
+    Main([&] { shown = true; });
+    saved ? ::setenv("TMP", savedTmp.c_str(), 1) : ::unsetenv("TMP");
+
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(Exists(leftover));
+    EXPECT_EQ(ReadFile(first + "/a.txt"), "a");
+
+    MainWindowState secondState(QString{});
+    FakePerson secondPerson;
+    MainWindowCommands second(secondState, secondPerson, base_);
+    second.Form_Load(QString());
+    EXPECT_NE(second.WorkFolder(), first);
+    EXPECT_TRUE(Exists(second.WorkFolder()));
+}
+
+TEST_F(CommandsTest, WithoutWorkFolderTheWindowOpensAndCommandsSaySo) {
+    MainWindowState state(QString::fromStdString(archive_));
+    FakePerson person;
+    MainWindowCommands commands(state, person, At("no-such-temp"));
+    commands.Form_Load(QString());
+    EXPECT_EQ(commands.WorkFolder(), "");
+    EXPECT_TRUE(person.messages.empty());
+
+    WriteFile(sources_ + "/a.txt", "a");
+    person.WillChooseFile(sources_ + "/a.txt");
+    commands.cmd_Click(1);
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_TRUE(person.messages[0].text.contains(Utf8("Рабочая папка не создана")));
+    EXPECT_TRUE(state.Members().isEmpty());
+    EXPECT_FALSE(Exists("/a.txt") && ReadFile("/a.txt") == "a");
+}
+
+// --- the window's own routines ----------------------------------------------------------
+
+TEST_F(CommandsTest, ComprClickLeavesExactlyTheClickedOneOn) {
+    const struct {
+        int index;
+        bool none, rle;
+    } clicks[] = {{0, true, false}, {0, true, false}, {1, false, true}, {1, false, true}};
+    for (const auto& click : clicks) {
+        commands_->compr_Click(click.index);
+        EXPECT_EQ(state_.ComprCheck(0), click.none);
+        EXPECT_EQ(state_.ComprCheck(1), click.rle);
+    }
+    EXPECT_THROW(commands_->compr_Click(2), Error);
+    EXPECT_FALSE(state_.ComprCheck(0) || state_.ComprCheck(1));
+}
+
+TEST_F(CommandsTest, TestButtonsFollowsPathBoxAndList) {
+    WriteFile(archive_, "any ordinary file");
+    const struct {
+        const char* path;  // relative to the fixture; "" for an empty box
+        bool withMember;
+        std::vector<bool> enabled;
+    } cases[] = {
+        {"missing.quob", false, {true, true, false, false, false, false, false}},
+        {"", false, {true, false, false, false, false, false, false}},
+        {"archive.quob", false, {true, true, false, false, false, false, false}},
+        {"missing.quob", true, {true, true, true, true, true, true, false}},
+        {"archive.quob", true, {true, true, true, true, true, true, true}},
+        {"", true, {true, false, true, true, true, true, false}},
+        {"sources", true, {true, true, true, true, true, true, false}},  // a folder
+    };
+    for (const auto& c : cases) {
+        state_.ReplaceMembers(c.withMember ? Names({"m"}) : QStringList{});
+        state_.SetPathText(*c.path ? QString::fromStdString(At(c.path)) : QString());
+        commands_->TestButtons();
+        EXPECT_EQ(Enabled(), c.enabled) << "path '" << c.path << "' member " << c.withMember;
+    }
+}
+
+// --- command 1: add ---------------------------------------------------------------------
+
+TEST_F(CommandsTest, AddCopiesSortsAndSelectsFirst) {
+    Add("b.txt", "b");
+    EXPECT_EQ(person_.openRequests.at(0).dialogTitle, Utf8("Добавить файл..."));
+    EXPECT_EQ(person_.openRequests.at(0).filter, Utf8("Любой файлик|*.*"));
+    EXPECT_EQ(person_.openRequests.at(0).fileName, "");
+    Add("A.txt", "a");
+    Add("c.txt", "c");
+    EXPECT_EQ(state_.Members(), Names({"A.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(state_.Selected(), 0);
+    EXPECT_EQ(WorkFile("b.txt"), "b");
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, true, true, false}));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+TEST_F(CommandsTest, AddingAListedNameReplacesContentAndKeepsOneEntry) {
+    Add("a.txt", "first");
+    Add("b.txt", "b");
+    ASSERT_TRUE(state_.Select(1));
+    Add("a.txt", "second");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt"}));
+    EXPECT_EQ(WorkFile("a.txt"), "second");
+}
+
+TEST_F(CommandsTest, AddThatCannotOrNeedNotHappenChangesNothing) {
+    Add("a.txt", "a");
+    const Snapshot before = Take();
+    WriteFile(sources_ + "/.hidden", "h");
+    MakeFolder(sources_ + "/folder");
+
+    person_.WillCancelFileDialog();
+    commands_->cmd_Click(1);
+    for (const char* chosen : {".hidden", "folder", "typed-but-missing"}) {
+        person_.WillChooseFile(sources_ + "/" + chosen);
+        commands_->cmd_Click(1);
+    }
+    EXPECT_EQ(Take(), before);
+    EXPECT_TRUE(person_.messages.empty());
+
+    // A name the archive cannot store is refused with a message.
+    Add("what?.txt", "q");
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const std::string locked = sources_ + "/locked.txt";
+    WriteFile(locked, "secret");
+    ::chmod(locked.c_str(), 0);
+    const Snapshot before = Take();
+    person_.WillChooseFile(locked);
+    commands_->cmd_Click(1);
+    EXPECT_TRUE(OnlyStopMessage().contains(QString::fromStdString(locked)));
+    EXPECT_EQ(Take(), before);
+}
+
+// --- commands 2 and 3: delete and open ----------------------------------------------------
+
+TEST_F(CommandsTest, DeleteRemovesFileAndEntryAndSelectsFirst) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    Add("c.txt", "c");
+    ASSERT_TRUE(state_.Select(1));
+    commands_->cmd_Click(2);
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "c.txt"}));
+    EXPECT_EQ(state_.Selected(), 0);
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"a.txt", "c.txt"}));
+
+    commands_->cmd_Click(2);
+    commands_->cmd_Click(2);
+    EXPECT_TRUE(state_.Members().isEmpty());
+    EXPECT_EQ(state_.Selected(), kNoSelection);
+    EXPECT_TRUE(EntryNames(Work()).empty());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
+}
+
+TEST_F(CommandsTest, OpenHandsTheMemberToTheDesktopAndSaysWhenNothingTookIt) {
+    Add("a.txt", "a");
+    commands_->fl_list_DblClick();
+    ASSERT_EQ(person_.openedOnDesktop.size(), 1u);
+    EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), Work() + "/a.txt");
+    EXPECT_TRUE(person_.messages.empty());
+
+    person_.desktopTakesFiles = false;
+    commands_->cmd_Click(3);
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("a.txt")));
+
+    commands_->cmd_Click(2);
+    commands_->fl_list_DblClick();  // empty list: nothing to open
+    EXPECT_EQ(person_.openedOnDesktop.size(), 2u);
+}
+
+// --- command 4: rename ------------------------------------------------------------------
+
+TEST_F(CommandsTest, RenameKeepsThePlaceAndAsksWithTheOldName) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    Add("c.txt", "c");
+    Rename(1, "z.txt");
+    EXPECT_EQ(person_.inputsAsked.back().prompt, Utf8("Введите новое имя файла:"));
+    EXPECT_EQ(person_.inputsAsked.back().title, Utf8("Переименовывание"));
+    EXPECT_EQ(person_.inputsAsked.back().defaultAnswer, "b.txt");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "z.txt", "c.txt"}));
+    EXPECT_EQ(state_.Selected(), 1);
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"a.txt", "c.txt", "z.txt"}));
+    EXPECT_EQ(WorkFile("z.txt"), "b");
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+TEST_F(CommandsTest, RefusedRenamesChangeNothing) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    const Snapshot before = Take();
+
+    Rename(0, "");       // cancelled
+    Rename(0, "a.txt");  // unchanged
+    EXPECT_TRUE(person_.messages.empty());
+    const struct {
+        const char* answer;
+        const char* mentioned;
+    } refused[] = {
+        {"b.txt", "b.txt"},          // another member: a rename would overwrite it
+        {"dir/x.txt", "dir/x.txt"},  // cannot be stored
+        {"a?.txt", "a?.txt"},
+        {".a.txt", ".a.txt"},  // would become hidden
+    };
+    for (const auto& r : refused) {
+        Rename(0, r.answer);
+        EXPECT_TRUE(OnlyStopMessage().contains(Utf8(r.mentioned))) << r.answer;
+    }
+    state_.Select(before.selected);
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(CommandsTest, RenameOntoAnUnlistedFileFailsWithoutOverwriting) {
+    Add("a.txt", "a");
+    WriteFile(Work() + "/stray.txt", "left by another program");
+    const Snapshot before = Take();
+    Rename(0, "stray.txt");
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Take(), before);
+}
+
+// --- commands 5 and 0: save, choose and open --------------------------------------------
+
+TEST_F(CommandsTest, SaveAndOpenRoundTripUnderEitherMethod) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        state_.ReplaceMembers({});
+        for (const std::string& name : EntryNames(Work())) {
+            std::filesystem::remove(Work() + "/" + name);
+        }
+        Add("b.bin", std::string(5000, '\0') + "tail");
+        Add("Ё.txt", "ёжик");
+        commands_->compr_Click(method);
+        Save();
+        ASSERT_TRUE(person_.messages.empty()) << person_.messages[0].text.toStdString();
+        EXPECT_EQ(ReadFile(archive_).substr(0, 6), std::string("QUOB1") + char(method));
+        EXPECT_EQ(WorkFile("b.bin"), std::string(5000, '\0') + "tail")
+            << "saving must not compress the work folder";
+        EXPECT_EQ(person_.progress.front(), "begin");
+        EXPECT_EQ(person_.progress.back(), "end");
+        EXPECT_TRUE(state_.CommandEnabled(6));
+
+        MainWindowState otherState(QString{});
+        FakePerson otherPerson;
+        MainWindowCommands other(otherState, otherPerson, base_);
+        other.compr_Click(1 - method);
+        other.Form_Load(QString());
+        otherPerson.WillChooseFile(archive_);
+        other.cmd_Click(0);
+        EXPECT_EQ(otherPerson.openRequests.at(0).dialogTitle, Utf8("Выберите архив..."));
+        EXPECT_EQ(otherPerson.openRequests.at(0).filter,
+                  Utf8("Архивы Quorvane QUOB (*.quob)|*.quob"));
+        EXPECT_TRUE(otherPerson.messages.empty());
+        EXPECT_EQ(otherState.PathText().toStdString(), archive_);
+        EXPECT_EQ(otherState.Members(), Names({"b.bin", "Ё.txt"}));
+        EXPECT_EQ(otherState.Selected(), 0);
+        EXPECT_EQ(ReadFile(other.WorkFolder() + "/Ё.txt"), "ёжик");
+        EXPECT_EQ(otherState.ComprCheck(method), true);
+        EXPECT_EQ(otherState.ComprCheck(1 - method), false);
+        person_.progress.clear();
+    }
+}
+
+TEST_F(CommandsTest, OpenReplacesListAndWorkFolderAndSortsWithoutCase) {
+    Add("b.txt", "b");
+    Add("a.txt", "a");
+    Add("C.txt", "c");
+    Save();
+    state_.ReplaceMembers({});
+    Add("old.txt", "old");
+    const std::string oldWork = Work();
+
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "C.txt"}));
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"C.txt", "a.txt", "b.txt"}));
+    EXPECT_FALSE(Exists(oldWork)) << "the replaced work folder is removed";
+    EXPECT_FALSE(Exists(oldWork + ".lock"));
+}
+
+TEST_F(CommandsTest, FailedOpenLeavesListAndWorkFolderAsTheyWere) {
+    Add("keep.txt", "keep");
+    const Snapshot before = Take();
+    WriteFile(At("not-an-archive.quob"), "PK\x03\x04 something else");
+    WriteFile(At("truncated.quob"),
+              "QUOB1\x01\x01"
+              "a.txt?1?99");
+
+    for (const char* damaged : {"not-an-archive.quob", "truncated.quob"}) {
+        OpenPath(At(damaged));
+        EXPECT_FALSE(OnlyStopMessage().isEmpty()) << damaged;
+        EXPECT_EQ(Take(), before) << damaged;
+    }
+    // Naming a folder or nothing opens nothing and says nothing.
+    for (const std::string& path : {sources_, At("missing.quob"), std::string()}) {
+        OpenPath(path);
+        EXPECT_EQ(Take(), before) << path;
+    }
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(EntryNames(base_).size(), 2u) << "only the work folder and its lock";
+}
+
+TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    Add("a.txt", "a");
+    Save();
+    Add("b.txt", "b");
+    const Snapshot before = Take();
+    ::chmod(archive_.c_str(), 0);
+    OpenPath(archive_);
+    ::chmod(archive_.c_str(), 0600);
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Take(), before);
+}
+
+TEST_F(CommandsTest, ChoosingCancelledOrMissingChangesOnlyThePathBox) {
+    Add("a.txt", "a");
+    const Snapshot before = Take();
+    person_.WillCancelFileDialog();
+    commands_->cmd_Click(0);
+    EXPECT_EQ(state_.PathText().toStdString(), archive_);
+
+    person_.WillChooseFile(At("elsewhere.quob"));
+    commands_->cmd_Click(0);
+    EXPECT_EQ(state_.PathText().toStdString(), At("elsewhere.quob"));
+    EXPECT_EQ(Take(), before);
+    EXPECT_TRUE(person_.messages.empty());
+
+    Save();  // a later save writes the same members under the new path
+    EXPECT_TRUE(Exists(At("elsewhere.quob")));
+}
+
+TEST_F(CommandsTest, FailedSaveShowsWhyAndKeepsArchiveAndWorkFolder) {
+    Add("a.txt", "a");
+    Save();
+    const std::string previous = ReadFile(archive_);
+    Add("b.txt", "b");
+    const Snapshot before = Take();
+    WriteFile(At("plain"), "p");
+
+    // A folder at the path, a path below a regular file, an empty path box.
+    for (const std::string& path : {sources_, At("plain/x.quob"), std::string()}) {
+        state_.SetPathText(QString::fromStdString(path));
+        Save();
+        EXPECT_FALSE(OnlyStopMessage().isEmpty()) << path;
+        EXPECT_EQ(Take(), before);
+    }
+    EXPECT_EQ(ReadFile(At("plain")), "p");
+    EXPECT_TRUE(Exists(sources_ + "/a.txt"));
+    EXPECT_EQ(ReadFile(archive_), previous);
+}
+
+TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    Add("a.txt", "a");
+    const std::string locked = MakeFolder(At("locked"));
+    const std::string target = locked + "/x.quob";
+    state_.SetPathText(QString::fromStdString(target));
+    Save();
+    const std::string previous = ReadFile(target);
+    Add("b.txt", "b");
+    ::chmod(locked.c_str(), 0500);
+    Save();
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(ReadFile(target), previous);
+    EXPECT_EQ(EntryNames(locked), std::set<std::string>{"x.quob"});
+}
+
+TEST_F(CommandsTest, SavingOverAnArchiveReplacesItWithoutAsking) {
+    Add("a.txt", "a");
+    Save();
+    const std::string first = ReadFile(archive_);
+    Add("b.txt", "bbbb");
+    Save();
+    EXPECT_NE(ReadFile(archive_), first);
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+// --- command 6: extract -----------------------------------------------------------------
+
+TEST_F(CommandsTest, ExtractOffersDesktopAndCopiesEveryMember) {
+    Add("a.txt", "a");
+    Add("b.txt", "new b");
+    const std::string existing = MakeFolder(At("out"));
+    WriteFile(existing + "/b.txt", "old b");
+    WriteFile(existing + "/mine.txt", "mine");
+
+    for (const std::string& destination : {At("fresh/nested"), existing}) {
+        person_.WillAnswer(QString::fromStdString(destination));
+        commands_->cmd_Click(6);
+        const auto messages = person_.TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, Utf8("Файлы успешно распакованы!"));
+        EXPECT_EQ(messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(ReadFile(destination + "/a.txt"), "a");
+        EXPECT_EQ(ReadFile(destination + "/b.txt"), "new b");
+    }
+    EXPECT_EQ(ReadFile(existing + "/mine.txt"), "mine");
+    const auto& asked = person_.inputsAsked.at(0);
+    EXPECT_EQ(asked.prompt, Utf8("Введите папку для распаковки:"));
+    EXPECT_EQ(asked.title, Utf8("РасQUOBовка"));
+    EXPECT_EQ(asked.defaultAnswer,
+              QString::fromStdString(ShellSpecialFolder("4")) + Utf8("/Архив Quorvane Quob"));
+
+    person_.WillAnswer(QString());
+    commands_->cmd_Click(6);
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+TEST_F(CommandsTest, ExtractFailuresShowWhyAndLeaveWorkFolder) {
+    Add("a.txt", "a");
+    const Snapshot before = Take();
+    WriteFile(At("plain"), "p");
+    for (const std::string& destination : {At("plain"), At("plain/below"), Work()}) {
+        person_.WillAnswer(QString::fromStdString(destination));
+        commands_->cmd_Click(6);
+        EXPECT_FALSE(OnlyStopMessage().isEmpty()) << destination;
+        EXPECT_EQ(Take(), before);
+    }
+    EXPECT_EQ(ReadFile(At("plain")), "p");
+}
+
+TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    Add("a.txt", "a");
+    const std::string locked = MakeFolder(At("locked"));
+    ::chmod(locked.c_str(), 0500);
+    person_.WillAnswer(QString::fromStdString(locked));
+    commands_->cmd_Click(6);
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_TRUE(OnlyStopMessage().contains(QString::fromStdString(locked)));
+}
+
+// --- the command line -------------------------------------------------------------------
+
+TEST_F(CommandsTest, CommandLineOpensTrimmedPathAndTakesQuotesLiterally) {
+    Add("a.txt", "a");
+    Save();
+
+    MainWindowState quotedState(QString{});
+    FakePerson quotedPerson;
+    MainWindowCommands quoted(quotedState, quotedPerson, base_);
+    quoted.Form_Load(QString::fromStdString("\"" + archive_ + "\""));
+    EXPECT_EQ(quotedState.PathText().toStdString(), "\"" + archive_ + "\"");
+    EXPECT_TRUE(quotedState.Members().isEmpty());
+    EXPECT_TRUE(quotedPerson.messages.empty());
+
+    MainWindowState plainState(QStringLiteral("initial"));
+    FakePerson plainPerson;
+    MainWindowCommands plain(plainState, plainPerson, base_);
+    plain.Form_Load(QString::fromStdString("  " + archive_ + " "));
+    EXPECT_EQ(plainState.PathText().toStdString(), archive_);
+    EXPECT_EQ(plainState.Members(), Names({"a.txt"}));
+    EXPECT_EQ(plainState.Selected(), 0);
+    EXPECT_TRUE(plainState.CommandEnabled(6));
+
+    plain.CommandLineOpen(QStringLiteral("   "));
+    EXPECT_EQ(plainState.PathText().toStdString(), archive_);
+}
+
+TEST_F(CommandsTest, IndicesOutsideTheCommandsDoNothing) {
+    const Snapshot before = Take();
+    for (int index : {-1, 7, 100}) {
+        commands_->cmd_Click(index);
+    }
+    EXPECT_EQ(Take(), before);
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+}  // namespace
+}  // namespace quob

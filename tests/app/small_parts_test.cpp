@@ -1,0 +1,98 @@
+// The command line, the dialog filter and the temporary folder base.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/person.h"
+#include "platform/temp_base.h"
+
+namespace quob {
+namespace {
+
+TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
+    const struct {
+        QStringList arguments;
+        const char* text;
+    } cases[] = {
+        {{"quob"}, ""},
+        {{"quob", "/home/a/x.quob"}, "/home/a/x.quob"},
+        {{"quob", "  /home/a/my", "file.quob "}, "/home/a/my file.quob"},
+        {{"quob", "\"/home/a/x.quob\""}, "\"/home/a/x.quob\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandLineText(c.arguments), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(InitialArchivePathTest, NewArchiveInTheHomeFolder) {
+    EXPECT_EQ(InitialArchivePath(), QDir::homePath() + QString::fromUtf8("/Новый архив.quob"));
+}
+
+TEST(FileDialogNameFiltersTest, TurnsPairsIntoQtFilters) {
+    EXPECT_EQ(FileDialogNameFilters(QString::fromUtf8("Архивы Quorvane QUOB (*.quob)|*.quob")),
+              QStringList{QString::fromUtf8("Архивы Quorvane QUOB (*.quob)")});
+    EXPECT_EQ(FileDialogNameFilters(QString::fromUtf8("Любой файлик|*.*")),
+              QStringList{QString::fromUtf8("Любой файлик (*)")});
+    EXPECT_EQ(FileDialogNameFilters(QStringLiteral("Text|*.txt;*.md|All (*.*)|*.*")),
+              (QStringList{QStringLiteral("Text (*.txt *.md)"), QStringLiteral("All (*.*) (*)")}));
+}
+
+// Sets the three variables for one case and puts back what was there.
+class Environment {
+  public:
+    Environment() {
+        for (const char* name : kNames) {
+            if (const char* value = std::getenv(name)) {
+                saved_[name] = value;
+            }
+        }
+    }
+    ~Environment() {
+        for (const char* name : kNames) {
+            Set(name, saved_.count(name) ? std::optional<std::string>(saved_[name]) : std::nullopt);
+        }
+    }
+    static void Set(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    static constexpr const char* kNames[] = {"TMP", "tmp", "TMPDIR"};
+
+  private:
+    std::map<std::string, std::string> saved_;
+};
+
+TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
+    Environment restore;
+    using V = std::optional<std::string>;
+    const struct {
+        V tmp, lowerTmp, tmpdir;
+        V base;  // none: the system's temporary folder
+    } cases[] = {
+        {"/a/tmp", "/b", "/c", "/a/tmp"}, {"/a/tmp/", std::nullopt, std::nullopt, "/a/tmp"},
+        {std::nullopt, "/b", "/c", "/b"}, {"", std::nullopt, "/c", "/c"},
+        {"/", std::nullopt, "/c", "/c"},  {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Environment::Set("TMP", c.tmp);
+        Environment::Set("tmp", c.lowerTmp);
+        Environment::Set("TMPDIR", c.tmpdir);
+        EXPECT_EQ(TempFolderBase(), c.base.value_or(QDir::tempPath().toStdString()));
+    }
+    Environment::Set("TMP", "/");
+    Environment::Set("tmp", std::nullopt);
+    Environment::Set("TMPDIR", "//");
+    EXPECT_NE(TempFolderBase(), "/");
+    EXPECT_FALSE(TempFolderBase().empty());
+}
+
+}  // namespace
+}  // namespace quob

@@ -1,0 +1,197 @@
+#include "app/work_folder.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLockFile>
+#include <QString>
+
+#include "file_fixture.h"
+#include "platform/error.h"
+
+namespace quob {
+namespace {
+
+using testing::FileFixture;
+
+TEST(WorkFolderName, JoinsFiveScaledDrawsWithShortestText) {
+    const struct {
+        std::array<float, 5> draws;
+        const char* name;
+    } cases[] = {
+        {{0.5f, 0.25f, 0.5f, 0.125f, 0.75f}, "QUOB05TEMPLY11317.5"},
+        {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "QUOB05TEMPLY00000"},
+        // Single precision, at most seven significant digits.
+        {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, "QUOB05TEMPLY0.20.40.60.81"},
+        {{0.123456789f, 0.0f, 0.0f, 0.0f, 0.0f}, "QUOB05TEMPLY0.24691360000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkFolderName(c.draws), c.name);
+    }
+}
+
+TEST(StaleFolderPattern, MatchesWorkFoldersOnly) {
+    const struct {
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"QUOB05TEMPLY11317.5", true}, {"quob05temply1", true},
+        {"QUOBTEMPLY", true},          {"QUOB05TEMPLY11317.5.lock", true},
+        {"QUOBVERYTEMP", false},       {"QUOBARCHIVE-11.511.2515000", false},
+        {"XQUOB05TEMPLY1", false},     {"QUOB", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchesStaleFolderPattern(c.name), c.matches) << c.name;
+    }
+}
+
+class WorkFolderTest : public FileFixture {
+  protected:
+    // Draws that repeat a fixed list of names, one per call.
+    static WorkFolderLease::DrawSource Drawing(std::vector<std::array<float, 5>> sequence) {
+        return [sequence, next = std::size_t{0}]() mutable { return sequence.at(next++); };
+    }
+
+    static constexpr std::array<float, 5> kFirst{0.5f, 0.25f, 0.5f, 0.125f, 0.75f};
+    static constexpr std::array<float, 5> kSecond{0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+};
+
+TEST_F(WorkFolderTest, CreatesOwnerOnlyFolderUnderLockAndRemovesBoth) {
+    auto lease = WorkFolderLease::Create(Root());
+    const std::string path = lease->Path();
+    EXPECT_EQ(path.rfind(Root() + "/QUOB05TEMPLY", 0), 0u) << path;
+    EXPECT_EQ(Mode(path), 0700u);
+    EXPECT_TRUE(Exists(path + ".lock"));
+
+    QLockFile other(QString::fromStdString(path + ".lock"));
+    other.setStaleLockTime(0);
+    EXPECT_FALSE(other.tryLock(0)) << "the lock must be held while the lease lives";
+
+    WriteFile(path + "/member.txt", "x");
+    lease->RemoveAndRelease();
+    EXPECT_EQ(EntryNames(Root()), std::set<std::string>{});
+}
+
+TEST_F(WorkFolderTest, TakenNamesAreLeftAloneAndNewNumbersDrawn) {
+    const std::string leftover = MakeFolder(At(WorkFolderName(kFirst)));
+    WriteFile(leftover + "/keep.txt", "old");
+
+    auto lease = WorkFolderLease::Create(Root(), Drawing({kFirst, kSecond}));
+    EXPECT_EQ(lease->Path(), At(WorkFolderName(kSecond)));
+    EXPECT_EQ(ReadFile(leftover + "/keep.txt"), "old");
+    EXPECT_FALSE(Exists(leftover + ".lock")) << "the lock of a name given up is dropped";
+
+    // A name in use by a live instance is skipped too.
+    auto again = WorkFolderLease::Create(Root(), Drawing({kSecond, kFirst, {0.5f, 0, 0, 0, 0}}));
+    EXPECT_EQ(again->Path(), At(WorkFolderName({0.5f, 0, 0, 0, 0})));
+}
+
+TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
+    try {
+        WorkFolderLease::Create(At("missing"));
+        FAIL() << "expected a failure";
+    } catch (const Error& error) {
+        EXPECT_NE(error.description().find(At("missing")), std::string::npos);
+    }
+}
+
+// A child process that holds a work folder's lock until it is killed.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            QLockFile lock(QString::fromStdString(folder + ".lock"));
+            lock.setStaleLockTime(0);
+            const char answer = lock.tryLock(0) ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        (void)!::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        locked_ = answer == 'y';
+    }
+    ~LockHolder() { Kill(); }
+
+    bool Locked() const { return locked_; }
+
+    // Ends the child without letting it release anything, as a crash would.
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(WorkFolderTest, CleanUpRemovesOnlyFoldersWithoutLivingOwner) {
+    const std::string unlocked = MakeFolder(At("QUOB05TEMPLY11317.5"));
+    WriteFile(unlocked + "/a.txt", "a");
+    const std::string crashed = MakeFolder(At("QUOB05TEMPLY2"));
+    const std::string otherProcess = MakeFolder(At("QUOB05TEMPLY3"));
+    LockHolder crashedOwner(crashed);
+    LockHolder liveOwner(otherProcess);
+    ASSERT_TRUE(crashedOwner.Locked() && liveOwner.Locked());
+    crashedOwner.Kill();
+    auto ownLease = WorkFolderLease::Create(Root());
+
+    const std::string notOurs[] = {MakeFolder(At("QUOBVERYTEMP")),
+                                   MakeFolder(At("QUOBARCHIVE-11.511.2515000"))};
+    const std::string target = MakeFolder(At("elsewhere"));
+    WriteFile(target + "/precious.txt", "p");
+    std::filesystem::create_directory_symlink(target, At("QUOB05TEMPLY4"));
+    WriteFile(At("QUOB05TEMPLY5"), "a file, not a folder");
+
+    CleanStaleWorkFolders(Root());
+
+    EXPECT_FALSE(Exists(unlocked));
+    EXPECT_FALSE(Exists(crashed));
+    EXPECT_FALSE(Exists(crashed + ".lock"));
+    EXPECT_TRUE(Exists(otherProcess));
+    EXPECT_TRUE(Exists(ownLease->Path()));
+    for (const std::string& folder : notOurs) {
+        EXPECT_TRUE(Exists(folder)) << folder;
+    }
+    EXPECT_EQ(ReadFile(target + "/precious.txt"), "p");
+    EXPECT_TRUE(Exists(At("QUOB05TEMPLY4")));
+    EXPECT_TRUE(Exists(At("QUOB05TEMPLY5")));
+
+    liveOwner.Kill();
+    CleanStaleWorkFolders(Root());
+    EXPECT_FALSE(Exists(otherProcess));
+    EXPECT_FALSE(Exists(otherProcess + ".lock"));
+    EXPECT_TRUE(Exists(ownLease->Path()));
+}
+
+TEST_F(WorkFolderTest, CleanUpDropsLocksLeftWithoutFolder) {
+    const std::string folder = At("QUOB05TEMPLY7");
+    LockHolder owner(folder);
+    ASSERT_TRUE(owner.Locked());
+    CleanStaleWorkFolders(Root());
+    EXPECT_TRUE(Exists(folder + ".lock")) << "a living owner may be about to make its folder";
+    owner.Kill();
+    CleanStaleWorkFolders(Root());
+    EXPECT_FALSE(Exists(folder + ".lock"));
+}
+
+TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
+    EXPECT_NO_THROW(CleanStaleWorkFolders(At("missing")));
+}
+
+}  // namespace
+}  // namespace quob
