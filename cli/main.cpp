@@ -1,6 +1,79 @@
 #include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("quob: архиватор Quorvane Quob 1.1");
-    return 0;
+#include "cli/archive_commands.h"
+#include "cli/command_line.h"
+#include "cli/rle_commands.h"
+#include "cli/usage_text.h"
+#include "platform/error.h"
+
+namespace {
+
+using quob::cli::CliRequest;
+using quob::cli::Command;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Run(const CliRequest& request) {
+    const std::vector<std::string>& args = request.operands;
+    switch (request.command) {
+        case Command::Help:
+            std::fputs(quob::cli::kHelpText, stdout);
+            return 0;
+        case Command::Version:
+            std::fputs(quob::cli::kVersionText, stdout);
+            return 0;
+        case Command::Pack:
+            return quob::cli::RunPack(args[0], args[1], request.methodCode);
+        case Command::Unpack:
+            return quob::cli::RunUnpack(args[0], args[1]);
+        case Command::List:
+            return quob::cli::RunList(args[0]);
+        case Command::Test:
+            return quob::cli::RunTest(args[0]);
+        case Command::RleEncode:
+            quob::cli::RunRleEncode(args[0], args[1]);
+            return 0;
+        case Command::RleDecode:
+            quob::cli::RunRleDecode(args[0], args[1]);
+            return 0;
+    }
+    return kExitFailure;
+}
+
+int Fail(const std::string& description) {
+    std::fprintf(stderr, "%s\n", description.c_str());
+    return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliRequest request;
+    try {
+        request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const quob::cli::UsageError& e) {
+        std::fprintf(stderr, "quob: %s\n%s\n", e.what(), quob::cli::kHelpHint);
+        return kExitUsage;
+    }
+
+    int code = kExitFailure;
+    try {
+        code = Run(request);
+    } catch (const quob::Error& e) {
+        return Fail(e.description());
+    } catch (const std::bad_alloc&) {
+        return Fail("Недостаточно памяти.");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    // A listing or help that could not be written out is a failure too (a full disk, a closed
+    // pipe).
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        return Fail("Не удалось записать в стандартный вывод.");
+    }
+    return code;
 }

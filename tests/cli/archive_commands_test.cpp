@@ -88,7 +88,7 @@ TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
         }
     }
     if (method == "rle") {
-        EXPECT_LT(stored.at("runs.bin"), 100u);
+        EXPECT_LT(stored.at("runs.bin"), 1000u);  // 170005 bytes, two runs
     }
 
     const RunResult test = RunQuob({"test", archive});

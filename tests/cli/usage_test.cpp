@@ -10,6 +10,10 @@ struct UsageCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const UsageCase& usage, std::ostream* os) {
+    *os << usage.label;
+}
+
 class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrorTest, ExitsWithTwoAndExplainsOnStderr) {
