@@ -26,6 +26,14 @@ inline unsigned TripleMask(const std::uint8_t* p) {
 std::size_t FindRunStart(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // Runs often follow each other closely; one narrow test first keeps those cheap.
+    if (n >= 18) {
+        const unsigned m = TripleMask(p);
+        if (m != 0) {
+            return static_cast<std::size_t>(__builtin_ctz(m));
+        }
+        i = 16;
+    }
     // Most blocks hold no run at all, so test 64 positions per branch.
     for (; i + 66 <= n; i += 64) {
         const unsigned m0 = TripleMask(p + i);
@@ -57,6 +65,14 @@ std::size_t CountLeading(const std::uint8_t* p, std::size_t n, std::uint8_t valu
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    if (n >= 16) {
+        const unsigned m =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), wanted)));
+        if (m != 0xFFFF) {
+            return static_cast<std::size_t>(__builtin_ctz(~m));
+        }
+        i = 16;
+    }
     for (; i + 64 <= n; i += 64) {
         const __m128i all = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(Load(p + i), wanted),
                                                         _mm_cmpeq_epi8(Load(p + i + 16), wanted)),
