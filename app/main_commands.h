@@ -44,9 +44,12 @@ class MainWindowCommands {
     // nothing.
     void fl_list_DblClick();
 
-    // Opens the archive named in the path box. Only a complete read replaces the list and the
-    // work folder; after a failure (shown by the reader) both are exactly as they were. A path
-    // box naming no ordinary file opens nothing. Ends with TestButtons. Never throws.
+    // Opens the archive named in the path box: the reader fills a new work folder, which then
+    // takes the old one's place (WorkFolder() changes). Only a complete read replaces the list
+    // and the work folder; after a failure (shown by the reader) both are exactly as they were.
+    // The compression pair shows the method the reader found, even when the read then fails.
+    // A path box naming no ordinary file opens nothing and says nothing. Ends with
+    // TestButtons. Never throws.
     void QuobOpen();
 
     // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.

@@ -81,7 +81,9 @@ class CommandsTest : public FileFixture {
     Snapshot Take() const {
         Snapshot snapshot{state_.Members(), state_.Selected(), Work(), {}};
         for (const std::string& name : EntryNames(Work())) {
-            snapshot.workFiles[name] = WorkFile(name);
+            const std::string path = Work() + "/" + name;
+            snapshot.workFiles[name] =
+                std::filesystem::is_directory(path) ? "<folder>" : ReadFile(path);
         }
         return snapshot;
     }
@@ -259,6 +261,15 @@ TEST_F(CommandsTest, AddThatCannotOrNeedNotHappenChangesNothing) {
     EXPECT_EQ(Take(), before);
 }
 
+TEST_F(CommandsTest, AddWhoseCopyFailsListsNothing) {
+    Add("a.txt", "a");
+    MakeFolder(Work() + "/b.txt");  // something in the way that a file copy cannot replace
+    const Snapshot before = Take();
+    Add("b.txt", "b");
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Take(), before);
+}
+
 TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
     if (RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
@@ -291,6 +302,14 @@ TEST_F(CommandsTest, DeleteRemovesFileAndEntryAndSelectsFirst) {
     EXPECT_EQ(state_.Selected(), kNoSelection);
     EXPECT_TRUE(EntryNames(Work()).empty());
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
+}
+
+TEST_F(CommandsTest, DeleteOfAnEntryWhoseFileIsGoneDropsTheEntry) {
+    Add("a.txt", "a");
+    std::filesystem::remove(Work() + "/a.txt");
+    commands_->cmd_Click(2);
+    EXPECT_TRUE(state_.Members().isEmpty());
+    EXPECT_TRUE(person_.messages.empty());
 }
 
 TEST_F(CommandsTest, OpenHandsTheMemberToTheDesktopAndSaysWhenNothingTookIt) {
