@@ -36,13 +36,19 @@ public:
 // as an archive at archivePath with methodCode 0 or 1. sourceFolder is only read.
 // The archive is written beside archivePath under a temporary name and renamed over it when
 // complete: on failure the previous file at archivePath is untouched and nothing is left behind.
+// Files are stored sorted by name; the archive being replaced is never stored in itself. The save
+// is refused, before anything is written, for a name the archive cannot hold (MemberNameProblem),
+// a method code other than 0 and 1, or an archive that would reach 2^31 bytes.
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
 
 // Reads the archive into destFolder (created when missing), decoding every member.
 // A member replaces a file or symbolic link of its name in destFolder; nothing is written
-// outside destFolder. Failures are shown through observer.ShowError; returns true on success.
+// outside destFolder. The whole archive is checked first (catalog and, under method 1, every
+// member's stream), and a folder of a member's name in destFolder is an error found then too, so
+// a bad archive writes nothing; only a failure while writing (a full disk) can leave the members
+// written before it. Failures are shown through observer.ShowError; returns true on success.
 bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
                       ArchiveObserver& observer);
 

@@ -32,18 +32,34 @@ struct PlannedMember {
                 "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
 }
 
-std::vector<PlannedMember> ListMembers(const std::string& sourceFolder) {
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The previous archive at archivePath is replaced only at the end, so when it lies in the folder
+// it is still there while the folder is listed: it is left out, never stored inside its successor.
+std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
+                                       const std::string& archivePath) {
+    struct stat previous {};
+    const bool hasPrevious = ::stat(archivePath.c_str(), &previous) == 0;
     std::vector<PlannedMember> members;
     for (const std::string& name : ListOrdinaryFiles(sourceFolder)) {
-        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
-            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
-        }
         PlannedMember member;
         member.name = name;
         member.path = JoinPath(sourceFolder, name);
-        member.name1251 = *Utf8ToWindows1251(name);
         UniqueFd file = OpenForReading(member.path, false);
-        member.sourceSize = FileSizeOf(file.Get(), member.path);
+        struct stat info {};
+        if (::fstat(file.Get(), &info) != 0) {
+            ThrowErrno(errno, member.path);
+        }
+        if (hasPrevious && IsSameFile(info, previous)) {
+            continue;
+        }
+        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
+            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
+        }
+        member.name1251 = *Utf8ToWindows1251(name);
+        member.sourceSize = static_cast<std::uint64_t>(info.st_size);
         members.push_back(std::move(member));
     }
     return members;
@@ -156,7 +172,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
         throw Error(kErrorUnknownMethod, "Неизвестный метод сжатия " + std::to_string(methodCode) +
                                              ": архив «" + archivePath + "» не сохранён.");
     }
-    std::vector<PlannedMember> members = ListMembers(sourceFolder);
+    std::vector<PlannedMember> members = ListMembers(sourceFolder, archivePath);
     MeasureMembers(members, *codec, observer);
 
     const std::string catalog = BuildCatalog(members, methodCode);

@@ -192,6 +192,17 @@ TEST_F(WriterTest, FailsWhenAMemberChangesSizeAfterMeasuring) {
     }
 }
 
+TEST_F(WriterTest, AnArchiveSavedIntoItsOwnFolderNeverHoldsItsPreviousVersion) {
+    WriteFile(source + "/m", BytesOf("member"));
+    archive = source + "/self.quob";
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodStored, observer));
+    const Bytes first = ReadFile(archive);
+    ASSERT_TRUE(Save(kMethodStored, observer));
+    EXPECT_EQ(ReadFile(archive), first);
+    EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 1u);
+}
+
 TEST_F(WriterTest, RefusesAMethodCodeThatNoReaderAccepts) {
     WriteFile(source + "/m", BytesOf("member"));
     RecordingObserver observer;
