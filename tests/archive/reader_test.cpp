@@ -253,5 +253,44 @@ TEST_F(ReaderTest, ExtractArchiveRemovesItsFolderWhenWritingFails) {
     EXPECT_TRUE(EntriesOf(tmp).empty());
 }
 
+// Random damage to good archives: each read either succeeds or fails with one message, and never
+// writes outside its folder (run under the sanitizers, this also catches reads out of bounds).
+TEST_F(ReaderTest, SurvivesRandomDamageWithinItsFolder) {
+    const std::string source = dir.Make("src");
+    WriteFile(source + "/runs", BytesOf("aaaaaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbcdeeee"));
+    WriteFile(source + "/plain", BytesOf("just text"));
+    WriteFile(source + "/empty", {});
+    std::mt19937 random(12345);
+    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
+        RecordingObserver writer;
+        ASSERT_TRUE(CreateArchive(source, archive, method, writer));
+        const Bytes good = ReadFile(archive);
+        for (int round = 0; round < 300; ++round) {
+            Bytes damaged = good;
+            const int changes = 1 + static_cast<int>(random() % 3);
+            for (int change = 0; change < changes; ++change) {
+                const std::size_t at = random() % damaged.size();
+                switch (random() % 3) {
+                    case 0:
+                        damaged[at] = static_cast<std::uint8_t>(random());
+                        break;
+                    case 1:
+                        damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(at));
+                        break;
+                    default:
+                        damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at),
+                                       static_cast<std::uint8_t>(random() % 4));
+                }
+            }
+            WriteFile(archive, damaged);
+            RecordingObserver observer;
+            const bool extracted = ExtractArchiveTo(archive, out, observer);
+            EXPECT_EQ(observer.errors.size(), extracted ? 0u : 1u);
+            std::filesystem::remove_all(out);
+            EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src", "tmp"}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quob::test
