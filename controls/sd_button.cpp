@@ -87,7 +87,8 @@ SDButton::SDButton(QWidget* parent, int index)
     }
 
     accessKey_ = new QShortcut(this);
-    connect(accessKey_, &QShortcut::activated, this, &SDButton::AccessKeyPressed);
+    // The access key clicks with no press look and no toggle; a disabled control gets none.
+    connect(accessKey_, &QShortcut::activated, this, [this] { emit Click(index_); });
     UpdateAccessKey();
 
     FitSurface();
@@ -379,12 +380,6 @@ void SDButton::Arrow_MouseUp() {
     qint16 hover = 0;
     DrawPal(hover);
     emit ArrowClick(index_);
-}
-
-void SDButton::AccessKeyPressed() {
-    if (isEnabled()) {
-        emit Click(index_);
-    }
 }
 
 void SDButton::UpdateAccessKey() {

@@ -124,7 +124,6 @@ class SDButton : public QWidget {
     void pal_MouseUp();
     void Arrow_MouseDown();
     void Arrow_MouseUp();
-    void AccessKeyPressed();
 
     void UpdateAccessKey();
     void FitSurface();
