@@ -63,12 +63,23 @@ void BufferedSink::Flush() {
     }
 }
 
+namespace {
+
+// A small input needs no large buffer: many members of an archive are small files.
+std::size_t CapacityFor(std::size_t wanted, std::uint64_t size, std::uint64_t start) {
+    const std::uint64_t left = start < size ? size - start : 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left));
+}
+
+}  // namespace
+
 SourceCursor::SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capacity)
     : in_(in),
       size_(in.Size()),
-      buffer_(new std::uint8_t[capacity]),
-      capacity_(capacity),
-      bufferStart_(start) {}
+      capacity_(CapacityFor(capacity, size_, start)),
+      bufferStart_(start) {
+    buffer_.reset(new std::uint8_t[capacity_]);
+}
 
 void SourceCursor::Refill() {
     const std::uint64_t position = Position();

@@ -16,7 +16,8 @@ void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::siz
 
 class BufferedSink {
   public:
-    explicit BufferedSink(ByteSink& out, std::size_t capacity = std::size_t{1} << 20);
+    static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+    explicit BufferedSink(ByteSink& out, std::size_t capacity = kDefaultCapacity);
 
     void Put(std::uint8_t value) {
         if (used_ == capacity_) {
@@ -73,8 +74,8 @@ class SourceCursor {
 
     ByteSource& in_;
     std::uint64_t size_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint64_t bufferStart_;
     std::size_t length_ = 0;
     std::size_t index_ = 0;

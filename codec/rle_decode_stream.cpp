@@ -3,6 +3,7 @@
 // start of the data section. Each may run on into the following sections of an odd stream;
 // only reading past the end of the input is an error.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -35,7 +36,9 @@ struct SectionLayout {
 // ends one length entry, and section 2 ends after as many bytes that are not FF.
 SectionLayout LocateSections(ByteSource& in) {
     const std::uint64_t size = in.Size();
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kScanBlock]);
+    const std::size_t blockSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, size));
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockSize]);
     std::uint8_t zeroCount = 0;
     ReadExact(in, 0, &zeroCount, 1);
 
@@ -45,7 +48,7 @@ SectionLayout LocateSections(ByteSource& in) {
     bool found = false;
     for (std::uint64_t offset = 1; offset < size && !found;) {
         const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, size - offset));
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - offset));
         ReadExact(in, offset, block.get(), n);
         const std::uint8_t* p = block.get();
         const std::uint8_t* end = p + n;
@@ -79,7 +82,7 @@ SectionLayout LocateSections(ByteSource& in) {
             ThrowNoStream("run-length stream with too few repeat counts");
         }
         const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, size - offset));
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - offset));
         ReadExact(in, offset, block.get(), n);
         const std::size_t ends = CountCountEnds(block.get(), n);
         if (ends < remaining) {
@@ -97,11 +100,17 @@ SectionLayout LocateSections(ByteSource& in) {
     return layout;
 }
 
+// The output of a small stream is small too, though it may be up to 255 times as long.
+std::size_t SinkCapacity(std::uint64_t inputSize) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(
+        BufferedSink::kDefaultCapacity, std::max<std::uint64_t>(4096, inputSize * 8)));
+}
+
 // Output of a real decode: literal bytes and repeats go to a buffered sink.
 class DecodeOutput {
   public:
     DecodeOutput(ByteSource& in, std::uint64_t dataStart, ByteSink& out)
-        : data_(in, dataStart, kDataCursorBlock), sink_(out) {}
+        : data_(in, dataStart, kDataCursorBlock), sink_(out, SinkCapacity(in.Size())) {}
     std::uint64_t DataPosition() const { return data_.Position(); }
     void CopyLiterals(std::uint64_t n) { last_ = data_.CopyTo(sink_, n, last_); }
     void RepeatLast(std::uint64_t n) { sink_.Fill(last_, n); }

@@ -2,6 +2,7 @@
 // enough; the data section is then written by walking the input with those counts. Larger count
 // sections are produced by parsing the input again, once per section, so memory stays bounded.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -165,7 +166,8 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     if (onMeasured) {
         onMeasured(result.encodedSize);
     }
-    BufferedSink sink(*out);
+    BufferedSink sink(*out, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                BufferedSink::kDefaultCapacity, result.encodedSize)));
     if (plan.kept) {
         PassProgress writeProgress(progress, size, 2);
         WriteKept(in, plan, sink, writeProgress);

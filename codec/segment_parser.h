@@ -3,6 +3,7 @@
 // Splits an input into the encoder's segments: a literal stretch of L bytes (the first byte of
 // the following long run included) and R further copies of that byte.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,9 +31,10 @@ inline constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 // progress(done) is called about every few MiB with the input bytes parsed so far.
 template <class OnSegment, class OnProgress>
 ParseTotals ParseSegments(ByteSource& in, OnSegment&& onSegment, OnProgress&& progress) {
-    constexpr std::size_t kWindow = std::size_t{1} << 20;
     const std::uint64_t size = in.Size();
-    std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[kWindow]);
+    const std::size_t windowSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 20, size + 3));
+    std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[windowSize]);
     std::uint64_t windowStart = 0;
     std::size_t have = 0;
     std::size_t i = 0;
@@ -46,7 +48,7 @@ ParseTotals ParseSegments(ByteSource& in, OnSegment&& onSegment, OnProgress&& pr
         i = 0;
         const std::uint64_t left = size - (windowStart + have);
         const std::size_t n =
-            left < kWindow - have ? static_cast<std::size_t>(left) : kWindow - have;
+            left < windowSize - have ? static_cast<std::size_t>(left) : windowSize - have;
         ReadExact(in, windowStart + have, window.get() + have, n);
         have += n;
         if (windowStart >= nextProgress) {

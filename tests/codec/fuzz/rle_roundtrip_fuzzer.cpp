@@ -1,0 +1,66 @@
+// Any non-empty input: the encoding is the model's, it decodes back, and the streaming forms
+// over short reads give the same bytes.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "codec/rle.h"
+#include "codec/rle_stream.h"
+#include "tests/codec/rle_test_support.h"
+
+namespace {
+
+class TrickleSource final : public quob::ByteSource {
+  public:
+    TrickleSource(const std::uint8_t* data, std::size_t size) : memory_(data, size) {}
+    std::uint64_t Size() const override { return memory_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        return memory_.ReadAt(offset, dst, std::min<std::size_t>(n, 5));
+    }
+
+  private:
+    quob::MemorySource memory_;
+};
+
+class VectorSink final : public quob::ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t n) override {
+        bytes.insert(bytes.end(), data, data + n);
+    }
+    quob::ByteBuffer bytes;
+};
+
+void Require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const quob::ByteBuffer input(data, data + size);
+    bool modelRuns = false;
+    const quob::ByteBuffer expected = quob::test::ModelEncode(input, modelRuns);
+
+    quob::ByteBuffer buffer = input;
+    bool hasRuns = false;
+    quob::RleEncode(buffer, hasRuns);
+    Require(buffer == expected && hasRuns == modelRuns);
+    Require(quob::test::ModelDecode(buffer) == input);
+
+    TrickleSource source(data, size);
+    VectorSink encoded;
+    Require(quob::RleEncodeStream(source, encoded).encodedSize == expected.size());
+    Require(encoded.bytes == expected);
+
+    TrickleSource stream(encoded.bytes.data(), encoded.bytes.size());
+    Require(quob::RleCheckStream(stream) == size);
+    VectorSink decoded;
+    Require(quob::RleDecodeStream(stream, decoded) == size && decoded.bytes == input);
+    return 0;
+}
