@@ -29,6 +29,8 @@ class ByteSink {
 };
 
 // Called now and then with the number of input bytes consumed so far; coarse (every few MiB).
+// The figures rise and end at the input's size; an encoder that reads its input more than once
+// spreads its passes over that range.
 using RleProgress = std::function<void(std::uint64_t bytesDone)>;
 
 // A buffer or stream that is not a consistent run-length stream.
@@ -51,8 +53,9 @@ RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress = {}
 RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
 
 // Writes the decoding of the stream `in` to `out` and returns the decoded length. An empty input
-// decodes to nothing. Throws RleStreamError when `in` is not a consistent stream; `out` may then
-// have received part of the output, which the caller must discard.
+// decodes to nothing. Memory stays bounded whatever the input or output size. Throws RleStreamError
+// when `in` is not a consistent stream; `out` may then have received part of the output, which the
+// caller must discard.
 std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
 
 // Checks that `in` is a consistent stream and returns its decoded length, producing no output.
@@ -60,7 +63,7 @@ std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& 
 // create anything. Throws RleStreamError exactly where RleDecodeStream would.
 std::uint64_t RleCheckStream(ByteSource& in);
 
-// In-memory adapters.
+// An input held in memory by the caller; it must outlive the source.
 class MemorySource final : public ByteSource {
   public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
