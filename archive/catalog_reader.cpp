@@ -64,9 +64,33 @@ class BlockReader {
     throw Error(number, "Архив «" + archivePath + "» повреждён: " + what);
 }
 
-std::vector<std::string> ReadEntryTexts(BlockReader& reader, const std::string& archivePath) {
-    std::vector<std::string> entries;
+struct NamedEntry {
+    std::string name;  // UTF-8, checked
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+};
+
+NamedEntry CheckEntry(const std::string& entryText, const std::string& archivePath) {
+    const CatalogEntry entry = ParseEntryText(entryText, archivePath);
+    const std::optional<std::string> name = Windows1251ToUtf8(entry.name1251);
+    if (!name) {
+        ThrowDamaged(kErrorBadName, archivePath,
+                     "в имени файла «" + DisplayName(entry.name1251) + "» есть неизвестный знак.");
+    }
+    if (const std::optional<std::string> problem = MemberNameProblem(*name)) {
+        ThrowDamaged(kErrorBadName, archivePath, *problem);
+    }
+    return {*name, entry.start, entry.end};
+}
+
+// Each entry is checked as soon as its terminator is read, and only its first three fields are
+// kept, so a damaged catalog costs memory only for the entries that are sound.
+std::vector<NamedEntry> ReadEntries(BlockReader& reader, const std::string& archivePath) {
+    constexpr std::size_t kLongestKeptText = 64 * 1024;
+    std::vector<NamedEntry> entries;
+    std::unordered_set<std::string> seen;
     std::string accumulator;
+    int separators = 0;
     for (;;) {
         const int byte = reader.Next();
         if (byte < 0) {
@@ -78,27 +102,32 @@ std::vector<std::string> ReadEntryTexts(BlockReader& reader, const std::string& 
             return entries;
         }
         if (byte == kEntryTerminator) {
-            entries.push_back(std::move(accumulator));
+            NamedEntry entry = CheckEntry(accumulator, archivePath);
+            if (!seen.insert(entry.name).second) {
+                ThrowDamaged(kErrorDuplicateName, archivePath,
+                             "файл «" + entry.name + "» записан в нём дважды.");
+            }
+            entries.push_back(std::move(entry));
             accumulator.clear();
-        } else {
+            separators = 0;
+            continue;
+        }
+        if (byte == kFieldSeparator && ++separators > 2) {
+            continue;
+        }
+        if (separators < 3) {
+            if (accumulator.size() == kLongestKeptText) {
+                ThrowDamaged(kErrorBadEntry, archivePath, "запись каталога слишком длинная.");
+            }
             accumulator += static_cast<char>(byte);
         }
     }
 }
 
-CatalogMember LocateMember(const std::string& entryText, std::uint64_t dataStart,
-                           std::uint64_t fileSize, const std::string& archivePath) {
-    const CatalogEntry entry = ParseEntryText(entryText, archivePath);
-    const std::optional<std::string> name = Windows1251ToUtf8(entry.name1251);
-    if (!name) {
-        ThrowDamaged(kErrorBadName, archivePath,
-                     "в имени файла «" + DisplayName(entry.name1251) + "» есть неизвестный знак.");
-    }
-    if (const std::optional<std::string> problem = MemberNameProblem(*name)) {
-        ThrowDamaged(kErrorBadName, archivePath, *problem);
-    }
+CatalogMember LocateMember(NamedEntry entry, std::uint64_t dataStart, std::uint64_t fileSize,
+                           const std::string& archivePath) {
     CatalogMember member;
-    member.name = *name;
+    member.name = std::move(entry.name);
     if (entry.end <= entry.start) {
         return member;
     }
@@ -139,17 +168,10 @@ ArchiveCatalog ReadCatalog(int archiveFd, const std::string& archivePath,
     if (reader.Next() != kCatalogStartByte) {
         throw Error(kErrorNoCatalog, kTextNoCatalog);
     }
-    const std::vector<std::string> entryTexts = ReadEntryTexts(reader, archivePath);
+    std::vector<NamedEntry> entries = ReadEntries(reader, archivePath);
     const std::uint64_t dataStart = reader.Position();
-
-    std::unordered_set<std::string> seen;
-    for (const std::string& entryText : entryTexts) {
-        CatalogMember member = LocateMember(entryText, dataStart, fileSize, archivePath);
-        if (!seen.insert(member.name).second) {
-            ThrowDamaged(kErrorDuplicateName, archivePath,
-                         "файл «" + member.name + "» записан в нём дважды.");
-        }
-        catalog.members.push_back(std::move(member));
+    for (NamedEntry& entry : entries) {
+        catalog.members.push_back(LocateMember(std::move(entry), dataStart, fileSize, archivePath));
     }
     return catalog;
 }

@@ -49,12 +49,19 @@ std::vector<std::uint64_t> CheckMembers(int archiveFd, const ArchiveCatalog& cat
     return decodedSizes;
 }
 
-// A member of that name must be a file or a link we may replace, not a folder.
-void CheckNoFolderInTheWay(const ArchiveCatalog& catalog, const std::string& destFolder) {
+// Every member's path must be usable and hold nothing but a file or a link we may replace, found
+// out before the first file is written (a name too long for the file system shows up here too).
+void CheckDestinationPaths(const ArchiveCatalog& catalog, const std::string& destFolder) {
     for (const CatalogMember& member : catalog.members) {
         const std::string path = JoinPath(destFolder, member.name);
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                ThrowErrno(errno, path);
+            }
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
             throw Error(kErrorMemberIsFolder, "В папке «" + destFolder +
                                                   "» уже есть папка с именем «" + member.name +
                                                   "»: файл из архива нельзя записать на её место.");
@@ -115,7 +122,7 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
         decodedSizes = CheckMembers(archive.Get(), catalog, codec, archivePath, &observer);
     }
     const std::string destFolder = makeDestination();
-    CheckNoFolderInTheWay(catalog, destFolder);
+    CheckDestinationPaths(catalog, destFolder);
     if (!codec.storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
     }

@@ -127,9 +127,11 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         {"no catalog-start byte", {'Q', 'U', 'O', 'B', '1', 0x01, 0x05, 0x01}, kErrorNoCatalog},
         {"unknown method", MakeArchive(2, {}, {}), kErrorUnknownMethod},
         {"file ends in the catalog",
-         {'Q', 'U', 'O', 'B', '1', 0x00, 0x01, 'a', '?', '1', 0x02},
+         {'Q', 'U', 'O', 'B', '1', 0x00, 0x01, 'a', '?', '1', '?', '1', 0x02},
          kErrorCatalogUnfinished},
         {"two fields", MakeArchive(0, {"a?1"}, BytesOf("x")), kErrorBadEntry},
+        {"entry longer than any name",
+         MakeArchive(0, {std::string(70000, 'a') + "?1?2"}, BytesOf("x")), kErrorBadEntry},
         {"start not a number", MakeArchive(0, {"a?one?2"}, BytesOf("x")), kErrorBadEntry},
         {"end beyond int32", MakeArchive(0, {"a?1?4294967298"}, BytesOf("x")), kErrorBadEntry},
         {"range past the end", MakeArchive(0, {"a?1?4"}, BytesOf("xy")), kErrorMemberOutsideData},
@@ -216,6 +218,19 @@ TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_NE(observer.errors[0].find("«b»"), std::string::npos) << observer.errors[0];
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"b"});
+}
+
+TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIsWritten) {
+    std::string longName;
+    for (int i = 0; i < 200; ++i) {
+        longName += '\xE6';  // Cyrillic "ж": two bytes in UTF-8, 400 in all
+    }
+    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", longName + "?2?3"}, BytesOf("AB")));
+    std::filesystem::create_directories(out);
+    RecordingObserver observer;
+    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_EQ(observer.errors.size(), 1u);
+    EXPECT_TRUE(EntriesOf(out).empty());
 }
 
 TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
