@@ -20,7 +20,7 @@ void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::siz
 BufferedSink::BufferedSink(ByteSink& out, std::size_t capacity)
     : out_(out), buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
-void BufferedSink::Write(const std::uint8_t* data, std::size_t n) {
+void BufferedSink::WriteBlock(const std::uint8_t* data, std::size_t n) {
     if (n >= capacity_) {
         Flush();
         out_.Write(data, n);
@@ -34,7 +34,7 @@ void BufferedSink::Write(const std::uint8_t* data, std::size_t n) {
     used_ += n;
 }
 
-void BufferedSink::Fill(std::uint8_t value, std::uint64_t n) {
+void BufferedSink::FillBlock(std::uint8_t value, std::uint64_t n) {
     while (n > 0) {
         if (used_ == capacity_) {
             Flush();
@@ -104,7 +104,7 @@ void SourceCursor::Skip(std::uint64_t n) {
     index_ = 0;
 }
 
-std::uint8_t SourceCursor::CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last) {
+std::uint8_t SourceCursor::CopySpanning(BufferedSink& out, std::uint64_t n, std::uint8_t last) {
     if (n == 0) {
         return last;
     }

@@ -25,8 +25,27 @@ class BufferedSink {
         }
         buffer_[used_++] = value;
     }
-    void Write(const std::uint8_t* data, std::size_t n);
-    void Fill(std::uint8_t value, std::uint64_t n);
+    void Write(const std::uint8_t* data, std::size_t n) {
+        if (n <= 16 && n <= capacity_ - used_) {
+            // Short stretches are the common case in text; a call to memcpy would cost more.
+            for (std::size_t k = 0; k < n; ++k) {
+                buffer_[used_ + k] = data[k];
+            }
+            used_ += n;
+            return;
+        }
+        WriteBlock(data, n);
+    }
+    void Fill(std::uint8_t value, std::uint64_t n) {
+        if (n <= 16 && n <= capacity_ - used_) {
+            for (std::size_t k = 0; k < n; ++k) {
+                buffer_[used_ + k] = value;
+            }
+            used_ += static_cast<std::size_t>(n);
+            return;
+        }
+        FillBlock(value, n);
+    }
     // Writes a chunked count: floor(c / 255) bytes FF, then c mod 255.
     void PutCount(std::uint64_t c) {
         Fill(0xFF, c / 255);
@@ -41,6 +60,9 @@ class BufferedSink {
     std::uint64_t Written() const { return flushed_ + used_; }
 
   private:
+    void WriteBlock(const std::uint8_t* data, std::size_t n);
+    void FillBlock(std::uint8_t value, std::uint64_t n);
+
     ByteSink& out_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;
@@ -67,10 +89,18 @@ class SourceCursor {
 
     // Moves the next n bytes to out; RleStreamError when fewer remain. Returns the last byte
     // moved, or `last` when n is 0.
-    std::uint8_t CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last);
+    std::uint8_t CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last) {
+        if (n != 0 && n <= length_ - index_) {
+            out.Write(buffer_.get() + index_, static_cast<std::size_t>(n));
+            index_ += static_cast<std::size_t>(n);
+            return buffer_[index_ - 1];
+        }
+        return CopySpanning(out, n, last);
+    }
 
   private:
     void Refill();
+    std::uint8_t CopySpanning(BufferedSink& out, std::uint64_t n, std::uint8_t last);
 
     ByteSource& in_;
     std::uint64_t size_;
