@@ -86,7 +86,10 @@ TEST_P(FormatTest, CyrillicNameIsStoredInWindows1251) {
     EXPECT_EQ(EntriesOf(Unpack()), std::vector<std::string>{"Ёж.txt"});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMethods, FormatTest, ::testing::Values(kMethodStored, kMethodRle));
+INSTANTIATE_TEST_SUITE_P(BothMethods, FormatTest, ::testing::Values(kMethodStored, kMethodRle),
+                         [](const ::testing::TestParamInfo<std::uint8_t>& method) {
+                             return method.param == kMethodStored ? "Stored" : "Rle";
+                         });
 
 struct EntryCase {
     const char* text;
