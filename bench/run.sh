@@ -60,13 +60,28 @@ quob_dest="$scratch/quob-dest"
 rm -f "$tarball" "$archive"
 for ((i = 1; i <= runs; i++)); do
     echo "round $i of $runs ..."
+    # Each side goes first in every other round, so neither always meets the other's writeback.
     rm -f "$tarball" "$archive"
-    run tar_create tar -cf "$tarball" -C "$corpus" .
-    run quob_pack_none "$quob" pack "$corpus" "$archive" --method none
+    pack_pair=(tar_create quob_pack_none)
+    unpack_pair=(tar_extract quob_unpack)
+    if ((i % 2 == 0)); then
+        pack_pair=(quob_pack_none tar_create)
+        unpack_pair=(quob_unpack tar_extract)
+    fi
+    for name in "${pack_pair[@]}"; do
+        case "$name" in
+            tar_create) run tar_create tar -cf "$tarball" -C "$corpus" . ;;
+            quob_pack_none) run quob_pack_none "$quob" pack "$corpus" "$archive" --method none ;;
+        esac
+    done
 
     rm -rf "$tar_dest" "$quob_dest" && mkdir -p "$tar_dest"
-    run tar_extract tar -xf "$tarball" -C "$tar_dest"
-    run quob_unpack "$quob" unpack "$archive" "$quob_dest"
+    for name in "${unpack_pair[@]}"; do
+        case "$name" in
+            tar_extract) run tar_extract tar -xf "$tarball" -C "$tar_dest" ;;
+            quob_unpack) run quob_unpack "$quob" unpack "$archive" "$quob_dest" ;;
+        esac
+    done
 
     rm -f "$archive"
     run quob_pack_rle "$quob" pack "$corpus" "$archive" --method rle
