@@ -88,7 +88,7 @@ void AppendChunk(Kind kind, Random& random, std::vector<std::uint8_t>& out, std:
     }
 }
 
-// Sizes vary from a few hundred KiB to a quarter of the total, so that memory use can be seen
+// Sizes vary from about half a MiB to nearly a quarter of the total, so that memory use can be seen
 // not to follow the member size.
 std::vector<std::uint64_t> FileSizes(std::uint64_t total) {
     std::vector<std::uint64_t> weights(kFileCount);
