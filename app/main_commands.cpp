@@ -140,7 +140,7 @@ void MainWindowCommands::QuobOpen() {
     const std::string archivePath = state_.PathText().toStdString();
     bool present = true;
     try {
-        present = IsOrdinaryFile(archivePath);
+        present = IsOrdinaryFile(archivePath, true);
     } catch (const Error&) {
         // A path the file system rejects goes on to the reader, which says what is wrong.
     }
@@ -175,7 +175,7 @@ void MainWindowCommands::TestButtons() {
     if (path.isEmpty()) {
         state_.SetCommandEnabled(kAddCommand, false);
     }
-    if (path.isEmpty() || !IsOrdinaryFile(path.toStdString())) {
+    if (path.isEmpty() || !IsOrdinaryFile(path.toStdString(), true)) {
         state_.SetCommandEnabled(kExtractCommand, false);
     }
     if (state_.MemberCount() == 0) {
@@ -248,7 +248,7 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 void MainWindowCommands::AddFile() {
     const OpenFileAnswer answer =
         person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
-    if (answer.fileName.isEmpty() || !IsOrdinaryFile(answer.fileName.toStdString())) {
+    if (answer.fileName.isEmpty() || !IsOrdinaryFile(answer.fileName.toStdString(), true)) {
         return;
     }
     const QString& name = answer.fileTitle;

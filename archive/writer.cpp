@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -122,6 +123,22 @@ struct Replaced {
     bool existed;
 };
 
+// A symbolic link at the archive path stands for its target: the new archive replaces the file
+// the link names and the link stays. A dangling link is replaced itself.
+std::string ReplacedFile(const std::string& archivePath) {
+    struct stat info {};
+    if (::lstat(archivePath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return archivePath;
+    }
+    char* resolved = ::realpath(archivePath.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return archivePath;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 Replaced InspectTarget(const std::string& archivePath) {
     struct stat info {};
     if (::stat(archivePath.c_str(), &info) != 0) {
@@ -182,10 +199,11 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     const std::uint64_t archiveSize = catalog.size() + dataSize;
     CheckSizeLimit(archiveSize, archivePath);
-    const Replaced target = InspectTarget(archivePath);
+    const std::string destination = ReplacedFile(archivePath);
+    const Replaced target = InspectTarget(destination);
 
     observer.OnPhase(kPhasePack);
-    TemporaryFile output(ParentFolder(archivePath));
+    TemporaryFile output(ParentFolder(destination));
     FdSink sink(output.Fd(), archivePath);
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
@@ -203,7 +221,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
                                                   "» изменились во время сохранения архива. "
                                                   "Архив не сохранён.");
     }
-    output.CommitAs(archivePath, target.mode, target.existed);
+    output.CommitAs(destination, target.mode, target.existed);
 }
 
 }  // namespace

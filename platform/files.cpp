@@ -46,12 +46,13 @@ class DirHandle {
 
 }  // namespace
 
-bool IsOrdinaryFile(const std::string& path) {
+bool IsOrdinaryFile(const std::string& path, bool followLinks) {
     if (IsHiddenName(BaseName(path))) {
         return false;
     }
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (status != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return false;
         }

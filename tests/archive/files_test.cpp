@@ -27,6 +27,9 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
     for (const char* name : {".hidden", "folder", "link", "fifo", "missing"}) {
         EXPECT_FALSE(IsOrdinaryFile(dir / name)) << name;
     }
+    // A path a person named may be a link to a file; only a link to a file counts.
+    EXPECT_TRUE(IsOrdinaryFile(dir / "link", true));
+    EXPECT_FALSE(IsOrdinaryFile(dir / "folder", true));
     EXPECT_THROW(ListOrdinaryFiles(dir / "missing"), Error);
 }
 

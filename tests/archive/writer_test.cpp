@@ -132,6 +132,21 @@ TEST_F(WriterTest, ReplacesAnArchiveKeepingItsModeAndGivesANewOneTheDefaultMode)
     ::umask(oldMask);
 }
 
+TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    const std::string real = dir.Make("real") + "/target.quob";
+    WriteFile(real, kPrevious);
+    ASSERT_EQ(::symlink(real.c_str(), archive.c_str()), 0);
+    WriteFile(source + "/m", BytesOf("member"));
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodStored, observer));
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(archive.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadArchiveCatalog(real).members.size(), 1u);
+    EXPECT_EQ(EntriesOf(dir / "real"), (std::vector<std::string>{"target.quob"}));
+}
+
 TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
     WriteFile(archive, kPrevious);
     WriteFile(source + "/big", Bytes(256 * 1024, 0x5A));
