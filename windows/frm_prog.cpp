@@ -1,0 +1,283 @@
+#include "windows/frm_prog.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <exception>
+
+#include "app/command_line.h"
+#include "controls/sd_button.h"
+#include "controls/stored_buttons.h"
+#include "platform/temp_base.h"
+#include "resources/resource_paths.h"
+#include "windows/dropped_file_person.h"
+#include "windows/member_list.h"
+#include "windows/twips.h"
+#include "windows/widget_person.h"
+#include "windows/window_pictures.h"
+
+namespace quob {
+namespace {
+
+constexpr int kAddCommand = 1;
+
+const QColor kCreditColour(0x00, 0x40, 0x00);
+
+struct ButtonPlace {
+    int left, top, width, height;  // twips
+};
+
+// cmd(6) "Распаковать" stands above cmd(5) "Запаковать".
+constexpr std::array<ButtonPlace, kCommandCount> kCommandPlaces{{
+    {4560, 480, 1455, 375},
+    {4560, 1080, 1455, 375},
+    {4560, 1440, 1455, 375},
+    {4560, 2040, 1455, 375},
+    {4560, 2400, 1455, 375},
+    {4560, 4080, 1455, 375},
+    {4560, 3720, 1455, 375},
+}};
+constexpr std::array<ButtonPlace, kCompressionCount> kCompressionPlaces{{
+    {4560, 3000, 1455, 255},
+    {4560, 3255, 1455, 255},
+}};
+
+QRect PlaceRect(const ButtonPlace& place) {
+    return TwipsRect(place.left, place.top, place.width, place.height);
+}
+
+}  // namespace
+
+frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(InitialArchivePath()) {
+    setWindowTitle(QStringLiteral("Quorvane Quob 1.1"));
+    setWindowIcon(WindowIcon());
+    setFixedSize(Twips(6210), Twips(4935));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kWindowBackground);
+    setPalette(colours);
+    setFont(DefaultWindowFont());
+
+    CreateControls();
+    ApplyStoredButtonProperties();
+
+    person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
+    dropped_ = std::make_unique<DroppedFilePerson>(*person_);
+    commands_ = std::make_unique<MainWindowCommands>(state_, *dropped_, std::move(tempBase));
+
+    BindModel();
+    MirrorCommandsEnabled();
+    MirrorCompression();
+    PlaceInScreenCentre();
+}
+
+frm_prog::~frm_prog() = default;
+
+std::string frm_prog::DefaultTempBase() {
+    return TempFolderBase();
+}
+
+void frm_prog::CreateControls() {
+    lbl_[0] = new QLabel(QStringLiteral("Текущий файл архива:"), this);
+    lbl_[0]->setGeometry(TwipsRect(240, 240, 4815, 255));
+
+    fl_ = new QLineEdit(state_.PathText(), this);
+    fl_->setObjectName(QStringLiteral("fl"));
+    fl_->setFont(FixedPitchFont());
+    fl_->setGeometry(TwipsRect(240, 480, 4095, 375));
+
+    fl_list_ = new MemberList(this);
+    fl_list_->setObjectName(QStringLiteral("fl_list"));
+    fl_list_->setFont(FixedPitchFont());
+    fl_list_->setGeometry(TwipsRect(240, 1080, 4095, 3390));
+
+    for (int index = 0; index < kCommandCount; ++index) {
+        cmd_[index] = new SDButton(this, index);
+        cmd_[index]->setObjectName(QStringLiteral("cmd%1").arg(index));
+        cmd_[index]->setGeometry(PlaceRect(kCommandPlaces[index]));
+    }
+    for (int index = 0; index < kCompressionCount; ++index) {
+        compr_[index] = new SDButton(this, index);
+        compr_[index]->setObjectName(QStringLiteral("compr%1").arg(index));
+        compr_[index]->setGeometry(PlaceRect(kCompressionPlaces[index]));
+    }
+
+    lbl_[1] = new QLabel(QStringLiteral("Quorvane Quob 1.1 — архивы с RLE-сжатием"), this);
+    lbl_[1]->setGeometry(TwipsRect(240, 4560, 5055, 255));
+    QFont credit = DefaultWindowFont();
+    credit.setBold(true);
+    lbl_[1]->setFont(credit);
+    QPalette creditColours = lbl_[1]->palette();
+    creditColours.setColor(QPalette::WindowText, kCreditColour);
+    lbl_[1]->setPalette(creditColours);
+
+    QWidget* previous = fl_;
+    setTabOrder(previous, fl_list_);
+    previous = fl_list_;
+    for (SDButton* button : cmd_) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    for (SDButton* button : compr_) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+// The captions, modes and the initial check come from the window's stored button definitions,
+// compiled into the program.
+void frm_prog::ApplyStoredButtonProperties() {
+    for (const StoredButton& stored : LoadStoredButtons(resources::MainWindowButtonsPath())) {
+        SDButton* button = nullptr;
+        if (stored.array == QLatin1String("cmd") && stored.index >= 0 &&
+            stored.index < kCommandCount) {
+            button = cmd_[stored.index];
+        } else if (stored.array == QLatin1String("compr") && stored.index >= 0 &&
+                   stored.index < kCompressionCount) {
+            button = compr_[stored.index];
+        }
+        if (button != nullptr) {
+            button->ReadProperties(stored.properties);
+        }
+    }
+}
+
+void frm_prog::BindModel() {
+    connect(&state_, &MainWindowState::PathTextChanged, this, [this](const QString& text) {
+        if (fl_->text() != text) {
+            fl_->setText(text);
+        }
+    });
+    connect(fl_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { state_.SetPathText(text); });
+
+    connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorMembers);
+    connect(&state_, &MainWindowState::SelectionChanged, this, &frm_prog::MirrorSelection);
+    connect(fl_list_, &QListWidget::currentRowChanged, this,
+            [this](int row) { state_.Select(row); });
+    connect(fl_list_, &QListWidget::itemDoubleClicked, this, [this] { fl_list_DblClick(); });
+    // Queued, so that the drag's source is released before any dialog of the add shows.
+    connect(fl_list_, &MemberList::FilesDropped, this, &frm_prog::AddDroppedFiles,
+            Qt::QueuedConnection);
+
+    connect(&state_, &MainWindowState::CompressionChanged, this, &frm_prog::MirrorCompression);
+    connect(&state_, &MainWindowState::CommandsEnabledChanged, this,
+            &frm_prog::MirrorCommandsEnabled);
+
+    for (SDButton* button : cmd_) {
+        connect(button, &SDButton::Click, this, [this](int index) { cmd_Click(index); });
+    }
+    for (SDButton* button : compr_) {
+        connect(button, &SDButton::Click, this, [this](int index) { compr_Click(index); });
+    }
+}
+
+void frm_prog::MirrorMembers() {
+    {
+        const QSignalBlocker quiet(fl_list_);
+        fl_list_->clear();
+        fl_list_->addItems(state_.Members());
+    }
+    MirrorSelection();
+}
+
+void frm_prog::MirrorSelection() {
+    const QSignalBlocker quiet(fl_list_);
+    const int selected = state_.Selected();
+    if (selected == kNoSelection) {
+        fl_list_->setCurrentRow(-1);
+        fl_list_->clearSelection();
+    } else if (fl_list_->currentRow() != selected) {
+        fl_list_->setCurrentRow(selected);
+    }
+}
+
+void frm_prog::MirrorCompression() {
+    for (int index = 0; index < kCompressionCount; ++index) {
+        if (compr_[index]->Check() != state_.ComprCheck(index)) {
+            compr_[index]->SetCheck(state_.ComprCheck(index));
+        }
+    }
+}
+
+void frm_prog::MirrorCommandsEnabled() {
+    for (int index = 0; index < kCommandCount; ++index) {
+        if (cmd_[index]->Enabled() != state_.CommandEnabled(index)) {
+            cmd_[index]->SetEnabled(state_.CommandEnabled(index));
+        }
+    }
+    fl_list_->SetTakesDrops(state_.CommandEnabled(kAddCommand));
+}
+
+void frm_prog::Form_Load(const QString& commandLineText) {
+    commands_->Form_Load(commandLineText);
+}
+
+void frm_prog::TestButtons() {
+    commands_->TestButtons();
+}
+
+void frm_prog::QuobOpen() {
+    commands_->QuobOpen();
+}
+
+void frm_prog::compr_Click(int index) {
+    try {
+        commands_->compr_Click(index);
+    } catch (const std::exception&) {
+        // Only the pair's own buttons call this, with 0 or 1.
+    }
+    // A toggle button turns itself over before it reports the click; the model decides.
+    MirrorCompression();
+}
+
+void frm_prog::cmd_Click(int index) {
+    commands_->cmd_Click(index);
+}
+
+void frm_prog::fl_list_DblClick() {
+    commands_->fl_list_DblClick();
+}
+
+// Each file goes through the add command as if chosen in its dialog, so it is checked, copied
+// and listed, or refused with a message, exactly like that.
+void frm_prog::AddDroppedFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (!state_.CommandEnabled(kAddCommand) || !isEnabled()) {
+            break;
+        }
+        dropped_->AnswerNextOpen(path);
+        commands_->cmd_Click(kAddCommand);
+        dropped_->Forget();
+    }
+}
+
+void frm_prog::PlaceInScreenCentre() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect client = rect();
+        client.moveCenter(screen->availableGeometry().center());
+        move(client.topLeft());
+    }
+}
+
+// While an archive is read or written the window is disabled and must stay open: the work
+// runs inside its events.
+void frm_prog::closeEvent(QCloseEvent* event) {
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    if (!unloaded_) {
+        commands_->Form_Unload();
+        unloaded_ = true;
+    }
+    event->accept();
+}
+
+}  // namespace quob

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main_commands.h"
+#include "app/person.h"
+#include "app/window_state.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace quob {
+
+class DroppedFilePerson;
+class MemberList;
+class SDButton;
+
+// The main window: the path box `fl`, the member list `fl_list`, the command buttons
+// `cmd(0..6)`, the compression pair `compr(0..1)` and two labels. It holds no logic of its own:
+// events go to MainWindowCommands, and the widgets mirror the MainWindowState it changes.
+class frm_prog : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Makes the person the commands talk to, given the window (for dialog parents and for
+    // disabling it while an archive is read or written).
+    using PersonFactory = std::function<std::unique_ptr<Person>(QWidget& mainWindow)>;
+
+    // makePerson empty: real dialogs and the real progress window (WidgetPerson).
+    // tempBase: the folder under which the work folder is made (see TempFolderBase).
+    explicit frm_prog(PersonFactory makePerson = {}, std::string tempBase = DefaultTempBase());
+    ~frm_prog() override;
+
+    // The window's load: work folder, first button evaluation, then the archive named by
+    // commandLineText (see CommandLineText), if any. Call once, after show().
+    void Form_Load(const QString& commandLineText);
+
+    void TestButtons();
+    void QuobOpen();
+    void compr_Click(int index);
+    void cmd_Click(int index);
+    void fl_list_DblClick();
+
+    const MainWindowState& State() const { return state_; }
+    std::string WorkFolder() const { return commands_->WorkFolder(); }
+    Person& CurrentPerson() const { return *person_; }
+
+    // The controls, for the views' own tests.
+    QLineEdit* fl() const { return fl_; }
+    MemberList* fl_list() const { return fl_list_; }
+    SDButton* cmd(int index) const { return cmd_.at(index); }
+    SDButton* compr(int index) const { return compr_.at(index); }
+    QLabel* lbl(int index) const { return lbl_.at(index); }
+
+    static std::string DefaultTempBase();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls();
+    void ApplyStoredButtonProperties();
+    void BindModel();
+    void MirrorMembers();
+    void MirrorSelection();
+    void MirrorCompression();
+    void MirrorCommandsEnabled();
+    void AddDroppedFiles(const QStringList& paths);
+    void PlaceInScreenCentre();
+
+    MainWindowState state_;
+    QLineEdit* fl_ = nullptr;
+    MemberList* fl_list_ = nullptr;
+    std::array<SDButton*, kCommandCount> cmd_{};
+    std::array<SDButton*, kCompressionCount> compr_{};
+    std::array<QLabel*, 2> lbl_{};
+
+    std::unique_ptr<Person> person_;
+    std::unique_ptr<DroppedFilePerson> dropped_;
+    std::unique_ptr<MainWindowCommands> commands_;
+    bool unloaded_ = false;
+};
+
+}  // namespace quob

@@ -1,0 +1,107 @@
+#include "windows/widget_person.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "platform/desktop_open.h"
+#include "windows/progress.h"
+
+namespace quob {
+namespace {
+
+// Often enough that a window repaints well within 100 ms; rarely enough to cost nothing.
+constexpr qint64 kEventIntervalMs = 50;
+
+}  // namespace
+
+WidgetPerson::WidgetPerson(QWidget& mainWindow) : main_(mainWindow) {}
+
+WidgetPerson::~WidgetPerson() = default;
+
+OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
+    QFileDialog dialog(DialogParent(), request.dialogTitle);
+    // Like the classic open dialog, a typed name need not exist yet: choosing a new archive
+    // path and saving to it is how an archive is started.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(FileDialogNameFilters(request.filter));
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(request.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    return {path, QFileInfo(path).fileName()};
+}
+
+QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
+                               const QString& defaultAnswer) {
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(DialogParent(), title, prompt, QLineEdit::Normal,
+                                                 defaultAnswer, &accepted);
+    return accepted ? answer : QString();
+}
+
+void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
+                    QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
+    box.exec();
+}
+
+bool WidgetPerson::OpenWithDesktop(const QString& path) {
+    return quob::OpenWithDesktop(path.toStdString());
+}
+
+void WidgetPerson::ProgressBegin() {
+    main_.setEnabled(false);
+    progress_ = std::make_unique<progress>();
+    progress_->ShowCentred(&main_);
+    progress_->repaint();
+    LetEventsRun(true);
+}
+
+void WidgetPerson::ProgressPhase(const QString& statusText) {
+    if (progress_) {
+        progress_->SetStatus(statusText);
+        LetEventsRun(true);
+    }
+}
+
+void WidgetPerson::ProgressItem(const QString& name) {
+    if (progress_) {
+        progress_->Label(name);
+        LetEventsRun(false);
+    }
+}
+
+void WidgetPerson::ProgressBytes(std::uint64_t done, std::uint64_t total) {
+    if (progress_) {
+        progress_->SetBytes(done, total);
+        LetEventsRun(false);
+    }
+}
+
+void WidgetPerson::ProgressEnd() {
+    progress_.reset();
+    main_.setEnabled(true);
+}
+
+QWidget* WidgetPerson::DialogParent() const {
+    return progress_ ? static_cast<QWidget*>(progress_.get()) : &main_;
+}
+
+// All events run, input included: the main window is disabled, so input meant for it is
+// dropped at once. Holding input back instead would replay a click on a button after the work,
+// when the window takes input again, and start a command nobody asked for then.
+void WidgetPerson::LetEventsRun(bool now) {
+    if (now || !sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventIntervalMs) {
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+}
+
+}  // namespace quob
