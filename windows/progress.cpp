@@ -80,7 +80,6 @@ void progress::ShowCentred(QWidget* owner) {
         windowHandle()->setTransientParent(owner->windowHandle());
     }
     show();
-    raise();
 }
 
 void progress::paintEvent(QPaintEvent*) {

@@ -1,0 +1,468 @@
+// The main window driven like a person would: real widgets and real SDButtons clicked with the
+// mouse, the dialogs answered from a script.
+#include "windows/frm_prog.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "app/command_line.h"
+#include "archive/archive.h"
+#include "controls/sd_button.h"
+#include "platform/error.h"
+#include "tests/windows/scripted_person.h"
+#include "windows/member_list.h"
+
+namespace quob::test {
+namespace {
+
+// The bytes of a literal, embedded zeros included, without its terminating zero.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList ListedMembers(const frm_prog& window) {
+    QStringList shown;
+    for (int row = 0; row < window.fl_list()->count(); ++row) {
+        shown << window.fl_list()->item(row)->text();
+    }
+    return shown;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Presses and releases the left button on the middle of the button, on whatever piece of the
+// control lies there, as the window system would.
+void Click(SDButton* button) {
+    const QPoint middle = button->rect().center();
+    QWidget* target = button->childAt(middle);
+    if (target == nullptr) {
+        target = button;
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, middle));
+}
+
+// Replaces the path box's text as typing would (QTest::keyClicks takes Latin-1 only).
+void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+}
+
+QString EnabledCommands(const frm_prog& window) {
+    QString flags;
+    for (int index = 0; index < kCommandCount; ++index) {
+        flags += window.cmd(index)->Enabled() ? u'1' : u'0';
+    }
+    return flags;
+}
+
+}  // namespace
+
+class FrmProgTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void startState();
+    void editThroughTheWindow();
+    void methodZeroArchiveTurnsNoCompressionOn();
+    void damagedArchive_data();
+    void damagedArchive();
+    void progressWindowComesAndGoes_data();
+    void progressWindowComesAndGoes();
+    void droppedFilesAreAdded();
+    void doubleClickOpensTheMember();
+
+  private:
+    // Shows a new window and runs its load with commandLine.
+    void Start(const QString& commandLine = {});
+    QString Path(const QString& name) const { return files_->filePath(name); }
+    QString AddFile(const QString& name, const QByteArray& content);
+
+    QTemporaryDir home_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<QTemporaryDir> temp_;
+    std::unique_ptr<frm_prog> window_;
+    ScriptedPerson* person_ = nullptr;
+};
+
+void FrmProgTest::initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+}
+
+void FrmProgTest::init() {
+    files_ = std::make_unique<QTemporaryDir>();
+    temp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(files_->isValid() && temp_->isValid());
+}
+
+void FrmProgTest::cleanup() {
+    if (person_ != nullptr) {
+        QCOMPARE(person_->unexpectedDialogs, 0);
+    }
+    window_.reset();
+    person_ = nullptr;
+    files_.reset();
+    temp_.reset();
+}
+
+void FrmProgTest::Start(const QString& commandLine) {
+    window_ = std::make_unique<frm_prog>(
+        [this](QWidget& main) {
+            auto person = std::make_unique<ScriptedPerson>(main);
+            person_ = person.get();
+            return person;
+        },
+        temp_->path().toStdString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->Form_Load(commandLine);
+}
+
+// Writes the file and adds it through "Добавить" with the dialog answered by its path.
+QString FrmProgTest::AddFile(const QString& name, const QByteArray& content) {
+    const QString path = Path(name);
+    WriteBytes(path, content);
+    person_->fileAnswers.push_back(path);
+    Click(window_->cmd(1));
+    return path;
+}
+
+void FrmProgTest::layout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("pixels");
+    QTest::addColumn<QString>("caption");
+    // Twips / 15; cmd(6) stands above cmd(5).
+    QTest::newRow("fl") << "fl" << QRect(16, 32, 273, 25) << "";
+    QTest::newRow("fl_list") << "fl_list" << QRect(16, 72, 273, 226) << "";
+    QTest::newRow("cmd(0)") << "cmd0" << QRect(304, 32, 97, 25) << "Выбрать";
+    QTest::newRow("cmd(1)") << "cmd1" << QRect(304, 72, 97, 25) << "Добавить";
+    QTest::newRow("cmd(2)") << "cmd2" << QRect(304, 96, 97, 25) << "Удалить";
+    QTest::newRow("cmd(3)") << "cmd3" << QRect(304, 136, 97, 25) << "Открыть";
+    QTest::newRow("cmd(4)") << "cmd4" << QRect(304, 160, 97, 25) << "Переименовать";
+    QTest::newRow("compr(0)") << "compr0" << QRect(304, 200, 97, 17) << "Без сжатия";
+    QTest::newRow("compr(1)") << "compr1" << QRect(304, 217, 97, 17) << "Алгоритм RLE";
+    QTest::newRow("cmd(6)") << "cmd6" << QRect(304, 248, 97, 25) << "Распаковать";
+    QTest::newRow("cmd(5)") << "cmd5" << QRect(304, 272, 97, 25) << "Запаковать";
+}
+
+void FrmProgTest::layout() {
+    QFETCH(QString, control);
+    QFETCH(QRect, pixels);
+    QFETCH(QString, caption);
+    Start();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvane Quob 1.1"));
+    QCOMPARE(window_->minimumSize(), QSize(414, 329));
+    QCOMPARE(window_->maximumSize(), QSize(414, 329));
+    QVERIFY(
+        !(window_->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(!window_->windowIcon().isNull());
+
+    QWidget* widget = window_->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), pixels);
+    if (auto* button = qobject_cast<SDButton*>(widget)) {
+        QCOMPARE(button->Caption(), caption);
+        QCOMPARE(button->Align(), 1);
+        QCOMPARE(button->Mode(), control.startsWith(QLatin1String("compr")) ? 1 : 4);
+    } else {
+        QCOMPARE(widget->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(widget->font().pointSizeF(), 9.75);
+    }
+}
+
+void FrmProgTest::startState() {
+    Start();
+    QCOMPARE(window_->fl()->text(), home_.path() + QStringLiteral("/Новый архив.quob"));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1100000"));
+    QVERIFY(!window_->compr(0)->Check());
+    QVERIFY(window_->compr(1)->Check());
+    QCOMPARE(window_->lbl(1)->palette().color(QPalette::WindowText), QColor(0x00, 0x40, 0x00));
+    QVERIFY(window_->lbl(1)->font().bold());
+
+    // Keyboard focus: fl, fl_list, cmd(0)..cmd(6), compr(0), compr(1), and round again.
+    std::vector<QWidget*> expected{window_->fl(), window_->fl_list()};
+    for (int index = 0; index < kCommandCount; ++index) {
+        expected.push_back(window_->cmd(index));
+    }
+    expected.push_back(window_->compr(0));
+    expected.push_back(window_->compr(1));
+    std::vector<QWidget*> order;
+    QWidget* widget = window_->fl();
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == window_.get()) {
+            order.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != window_->fl());
+    QCOMPARE(order, expected);
+
+    // A disabled button ignores the mouse.
+    Click(window_->cmd(5));
+    QVERIFY(!QFile::exists(window_->fl()->text()));
+}
+
+void FrmProgTest::editThroughTheWindow() {
+    Start();
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    AddFile(QStringLiteral("B.txt"), "bb");
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111110"));
+    AddFile(QStringLiteral("a.txt"), "aaa");
+    // Without regard to case, unlike QListWidget's own sorting.
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "B.txt"}));
+    QCOMPARE(window_->fl_list()->currentRow(), 0);
+    QCOMPARE(FilesIn(work), QStringList({"B.txt", "a.txt"}));
+
+    // Type the archive path, choose no compression, save.
+    const QString archive = Path(QStringLiteral("Мой архив.quob"));
+    Type(window_->fl(), archive);
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive), Bytes("QUOB1\x00\x01"
+                                       "B.txt?1?3\x02"
+                                       "a.txt?3?6\x02\x01"
+                                       "bbaaa"));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
+
+    // Save again compressed, over the old archive.
+    Click(window_->compr(1));
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).left(6), Bytes("QUOB1\x01"));
+    QCOMPARE(FilesIn(work), QStringList({"B.txt", "a.txt"}));
+    QCOMPARE(ReadBytes(work + "/a.txt"), QByteArray("aaa"));
+
+    // Reopen through "Выбрать" after turning the compression choice over.
+    Click(window_->compr(0));
+    person_->fileAnswers.push_back(archive);
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().dialogTitle, QStringLiteral("Выберите архив..."));
+    QVERIFY(window_->compr(1)->Check() && !window_->compr(0)->Check());
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "B.txt"}));
+    const QString reopened = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(reopened + "/B.txt"), QByteArray("bb"));
+    QCOMPARE(ReadBytes(reopened + "/a.txt"), QByteArray("aaa"));
+
+    // Rename B.txt to z.txt: the entry keeps its place and stays selected.
+    window_->fl_list()->setCurrentRow(1);
+    person_->inputAnswers.push_back(QStringLiteral("z.txt"));
+    Click(window_->cmd(4));
+    QCOMPARE(person_->inputsAsked.back().defaultAnswer, QStringLiteral("B.txt"));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "z.txt"}));
+    QCOMPARE(window_->fl_list()->currentRow(), 1);
+    QCOMPARE(FilesIn(reopened), QStringList({"a.txt", "z.txt"}));
+
+    // Delete a.txt.
+    window_->fl_list()->setCurrentRow(0);
+    Click(window_->cmd(2));
+    QCOMPARE(ListedMembers(*window_), QStringList({"z.txt"}));
+    QCOMPARE(FilesIn(reopened), QStringList({"z.txt"}));
+
+    // Extract into a folder that does not exist yet.
+    const QString destination = Path(QStringLiteral("out/inner"));
+    person_->inputAnswers.push_back(destination);
+    Click(window_->cmd(6));
+    QVERIFY(
+        person_->inputsAsked.back().defaultAnswer.endsWith(QStringLiteral("/Архив Quorvane Quob")));
+    QCOMPARE(FilesIn(destination), QStringList({"z.txt"}));
+    QCOMPARE(ReadBytes(destination + "/z.txt"), QByteArray("bb"));
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.back().text, QStringLiteral("Файлы успешно распакованы!"));
+    QCOMPARE(person_->messages.back().icon, MessageIcon::Information);
+
+    // The archive itself was only read since the last save.
+    QCOMPARE(ReadBytes(archive).left(6), Bytes("QUOB1\x01"));
+}
+
+void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
+    const QString archive = Path(QStringLiteral("stored.quob"));
+    WriteBytes(archive, Bytes("QUOB1\x00\x01x.txt?1?3\x02\x01xy"));
+    // Opened from the command line, the way a file manager starts the program.
+    Start(CommandLineText({QStringLiteral("quob-gui"), archive}));
+    QCOMPARE(window_->fl()->text(), archive);
+    QVERIFY(window_->compr(0)->Check());
+    QVERIFY(!window_->compr(1)->Check());
+    QCOMPARE(ListedMembers(*window_), QStringList({"x.txt"}));
+    QCOMPARE(ReadBytes(QString::fromStdString(window_->WorkFolder()) + "/x.txt"), QByteArray("xy"));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
+    QVERIFY(person_->messages.empty());
+}
+
+void FrmProgTest::damagedArchive_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
+    QTest::newRow("catalog never ends") << Bytes("QUOB1\x01\x01x.txt?1?3");
+    QTest::newRow("member outside the data") << Bytes("QUOB1\x00\x01x.txt?1?9\x02\x01xy");
+    QTest::newRow("broken run-length stream")
+        << Bytes("QUOB1\x01\x01x.txt?1?4\x02\x01\xff\xff\xff");
+}
+
+void FrmProgTest::damagedArchive() {
+    QFETCH(QByteArray, bytes);
+    const QString damaged = Path(QStringLiteral("damaged.quob"));
+    WriteBytes(damaged, bytes);
+    QString readerMessage;
+    try {
+        TestArchive(damaged.toStdString());
+        QFAIL("the fixture is a good archive");
+    } catch (const Error& error) {
+        readerMessage = QString::fromStdString(error.description());
+    }
+
+    Start();
+    AddFile(QStringLiteral("keep.txt"), "kept");
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    person_->fileAnswers.push_back(damaged);
+    Click(window_->cmd(0));
+
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.front().text, readerMessage);
+    QCOMPARE(person_->messages.front().icon, MessageIcon::Stop);
+    // As it was: the list, the work folder and its content.
+    QCOMPARE(ListedMembers(*window_), QStringList({"keep.txt"}));
+    QCOMPARE(QString::fromStdString(window_->WorkFolder()), work);
+    QCOMPARE(FilesIn(work), QStringList({"keep.txt"}));
+    QCOMPARE(ReadBytes(work + "/keep.txt"), QByteArray("kept"));
+    QVERIFY(window_->isEnabled());
+    QVERIFY(person_->ProgressWindow() == nullptr);
+    QCOMPARE(ReadBytes(damaged), bytes);
+}
+
+void FrmProgTest::progressWindowComesAndGoes_data() {
+    QTest::addColumn<QString>("archiveName");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("save succeeds") << "ok.quob" << true;
+    QTest::newRow("save fails: no such folder") << "missing/ok.quob" << false;
+}
+
+void FrmProgTest::progressWindowComesAndGoes() {
+    QFETCH(QString, archiveName);
+    QFETCH(bool, succeeds);
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(100000, 'a'));
+    AddFile(QStringLiteral("b.bin"), QByteArray(100, 'b'));
+    Type(window_->fl(), Path(archiveName));
+
+    for (int round = 0; round < 2; ++round) {
+        person_->progressSeen.clear();
+        Click(window_->cmd(5));
+        QVERIFY(!person_->progressSeen.empty());
+        for (const SeenProgress& seen : person_->progressSeen) {
+            QVERIFY(!seen.mainWindowEnabled);
+            QVERIFY(seen.progressShown);
+            QCOMPARE(seen.size, QSize(309, 86));
+            QVERIFY(seen.frameless && seen.boldStatus);
+            QVERIFY(seen.item == QLatin1String("a.bin") || seen.item == QLatin1String("b.bin"));
+        }
+        QCOMPARE(person_->progressSeen.front().status, QStringLiteral("Сжатие файлов..."));
+        if (succeeds) {
+            QCOMPARE(person_->progressSeen.back().status, QStringLiteral("Запаковка файлов..."));
+        }
+        QVERIFY(person_->ProgressWindow() == nullptr);
+        QVERIFY(window_->isEnabled());
+        QCOMPARE(QFile::exists(Path(archiveName)), succeeds);
+        QCOMPARE(person_->messages.empty(), succeeds);
+        if (!succeeds) {
+            // The failure is told while the work is still under way.
+            QVERIFY(!person_->messages.back().mainWindowEnabled);
+        }
+    }
+    // The window takes input again: the list still answers the buttons.
+    window_->fl_list()->setCurrentRow(1);
+    Click(window_->cmd(2));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.bin"}));
+}
+
+void FrmProgTest::droppedFilesAreAdded() {
+    Start();
+    const QString one = Path(QStringLiteral("one.txt"));
+    const QString two = Path(QStringLiteral("Two.txt"));
+    WriteBytes(one, "1");
+    WriteBytes(two, "22");
+    QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("folder")));
+
+    const auto drop = [this](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data.setUrls(urls);
+        QWidget* viewport = window_->fl_list()->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropped);
+        QCoreApplication::processEvents();
+        return dropped.isAccepted();
+    };
+
+    QVERIFY(drop({two, Path(QStringLiteral("folder")), one}));
+    QCOMPARE(ListedMembers(*window_), QStringList({"one.txt", "Two.txt"}));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(work + "/Two.txt"), QByteArray("22"));
+    QCOMPARE(ReadBytes(work + "/one.txt"), QByteArray("1"));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111110"));
+    QVERIFY(person_->fileRequests.empty());
+
+    // With an empty path box "Добавить" is off, and so are drops.
+    Type(window_->fl(), QString());
+    window_->TestButtons();
+    WriteBytes(Path(QStringLiteral("three.txt")), "3");
+    QVERIFY(!drop({Path(QStringLiteral("three.txt"))}));
+    QCOMPARE(ListedMembers(*window_), QStringList({"one.txt", "Two.txt"}));
+}
+
+void FrmProgTest::doubleClickOpensTheMember() {
+    Start();
+    AddFile(QStringLiteral("b.txt"), "b");
+    AddFile(QStringLiteral("a.txt"), "a");
+    QListWidget* list = window_->fl_list();
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(person_->openedOnDesktop,
+             std::vector<QString>({QString::fromStdString(window_->WorkFolder()) + "/b.txt"}));
+}
+
+}  // namespace quob::test
+
+QTEST_MAIN(quob::test::FrmProgTest)
+#include "frm_prog_test.moc"
