@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "codec/rle.h"
@@ -36,6 +37,61 @@ ByteBuffer GeneratedInput(std::mt19937& random, std::size_t targetSize) {
         }
     }
     return input;
+}
+
+// Pieces whose lengths sit on the encoder's boundaries: literal stretches around multiples of
+// 255 (pairs inside them included), pairs, and runs of 3 or more, ending in any of them.
+ByteBuffer BoundaryInput(std::mt19937& random) {
+    static const std::size_t kStretches[] = {1, 2, 253, 254, 255, 256, 508, 509, 510};
+    static const std::size_t kRuns[] = {2, 3, 4, 255, 256, 257, 511};
+    ByteBuffer input;
+    const int pieces = std::uniform_int_distribution<int>(1, 12)(random);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int p = 0; p < pieces; ++p) {
+        const std::uint8_t value = static_cast<std::uint8_t>(coin(random) == 0 ? 0x00 : 0x41);
+        if (coin(random) == 0) {
+            const std::size_t n = kStretches[std::uniform_int_distribution<int>(0, 8)(random)];
+            // Alternating 61 62, now and then a pair; never three equal bytes.
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t size = input.size();
+                const bool afterLetter =
+                    size >= 1 && (input.back() == 0x61 || input.back() == 0x62);
+                const bool pair = afterLetter && size >= 2 && input[size - 2] != input.back() &&
+                                  std::uniform_int_distribution<int>(0, 7)(random) == 0;
+                if (pair) {
+                    input.push_back(input.back());
+                } else {
+                    input.push_back(afterLetter && input.back() == 0x61 ? 0x62 : 0x61);
+                }
+            }
+        } else {
+            input.insert(input.end(), kRuns[std::uniform_int_distribution<int>(0, 6)(random)],
+                         value);
+        }
+    }
+    return input;
+}
+
+TEST(RleRoundTrip, UnderTheZeroCountLimitTheStreamIsTheDescribedEncodersOwn) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 3000; ++round) {
+        const ByteBuffer input =
+            round % 3 == 0 ? GeneratedInput(random, std::uniform_int_distribution<std::size_t>(
+                                                        1, 3000)(random))
+                           : BoundaryInput(random);
+        bool literalRuns = false;
+        const std::optional<ByteBuffer> described = test::LiteralEncode(input, literalRuns);
+        ASSERT_TRUE(described.has_value());
+        bool modelRuns = false;
+        ASSERT_EQ(test::ModelEncode(input, modelRuns), *described)
+            << ::testing::PrintToString(input);
+        ByteBuffer buffer = input;
+        bool hasRuns = false;
+        RleEncode(buffer, hasRuns);
+        ASSERT_EQ(buffer, *described) << ::testing::PrintToString(input);
+        ASSERT_EQ(hasRuns, literalRuns);
+        ASSERT_EQ(modelRuns, literalRuns);
+    }
 }
 
 // A source that hands out few bytes per read, to exercise every refill path.

@@ -94,6 +94,66 @@ inline ByteBuffer ModelEncode(const ByteBuffer& input, bool& hasRuns) {
     return Concat({lengths, repeats, data});
 }
 
+// The encoder exactly as described, one byte per step with prev, repeats and literals, and no
+// zero-count limit: nullopt when more than 255 literal lengths are multiples of 255, where the
+// one-byte zero count cannot describe the stream.
+inline std::optional<ByteBuffer> LiteralEncode(const ByteBuffer& input, bool& hasRuns) {
+    ByteBuffer lengths{0};
+    ByteBuffer repeatCounts;
+    ByteBuffer data;
+    auto putCount = [](ByteBuffer& section, std::uint64_t c) {
+        for (std::uint64_t k = 0; k < c / 255; ++k) {
+            section.push_back(0xFF);
+        }
+        section.push_back(static_cast<std::uint8_t>(c % 255));
+    };
+    std::uint8_t prev = 0;
+    std::uint64_t repeats = 0;
+    std::uint64_t literals = 0;
+    unsigned zeroCount = 0;
+    bool same = false;
+    auto writeSegment = [&] {
+        if (literals % 255 == 0) {
+            ++zeroCount;
+        }
+        putCount(lengths, literals);
+        putCount(repeatCounts, repeats);
+        literals = 0;
+        repeats = 0;
+    };
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        same = i > 0 && input[i] == prev;
+        if (same) {
+            ++repeats;
+        } else {
+            if (repeats == 1) {
+                data.push_back(prev);
+                ++literals;
+                repeats = 0;
+            } else if (repeats >= 2) {
+                writeSegment();
+            }
+            data.push_back(input[i]);
+            ++literals;
+        }
+        prev = input[i];
+    }
+    if (same) {
+        if (repeats >= 2) {
+            writeSegment();
+        } else {
+            data.push_back(prev);
+        }
+    }
+    if (zeroCount > 255) {
+        return std::nullopt;
+    }
+    lengths[0] = static_cast<std::uint8_t>(zeroCount);
+    hasRuns = lengths.size() > 1;
+    lengths.push_back(0);
+    return Concat({lengths, repeatCounts, data});
+}
+
 // The decoder read for read as described: nullopt wherever a read leaves the buffer.
 inline std::optional<ByteBuffer> ModelDecode(const ByteBuffer& s) {
     const std::size_t n = s.size();

@@ -1,5 +1,6 @@
-// Any non-empty input: the encoding is the model's, it decodes back, and the streaming forms
-// over short reads give the same bytes.
+// Any non-empty input: the encoding is the model's (the described encoder's under the
+// zero-count limit), it decodes back, and the streaming forms over short reads give the same
+// bytes.
 
 #include <algorithm>
 #include <cstdint>
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quob::ByteBuffer input(data, data + size);
     bool modelRuns = false;
     const quob::ByteBuffer expected = quob::test::ModelEncode(input, modelRuns);
+    // Under the zero-count limit the stream is the one the byte-by-byte encoder writes.
+    bool literalRuns = false;
+    if (const auto described = quob::test::LiteralEncode(input, literalRuns)) {
+        Require(*described == expected && literalRuns == modelRuns);
+    }
 
     quob::ByteBuffer buffer = input;
     bool hasRuns = false;
