@@ -38,7 +38,8 @@ public:
 // complete: on failure the previous file at archivePath is untouched and nothing is left behind.
 // Files are stored sorted by name; the archive being replaced is never stored in itself. The save
 // is refused, before anything is written, for a name the archive cannot hold (MemberNameProblem),
-// a method code other than 0 and 1, or an archive that would reach 2^31 bytes.
+// a method code other than 0 and 1, an archive that would reach 2^31 bytes, or an archivePath
+// (followed through symbolic links) that names a folder, device, FIFO or socket.
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);

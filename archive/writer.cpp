@@ -150,6 +150,10 @@ Replaced InspectTarget(const std::string& archivePath) {
     if (S_ISDIR(info.st_mode)) {
         ThrowErrno(EISDIR, archivePath);
     }
+    // The rename at the end would put a file in place of a device or FIFO (as root, /dev/null).
+    if (!S_ISREG(info.st_mode)) {
+        throw Error(EINVAL, "«" + archivePath + "» не является обычным файлом: архив не сохранён.");
+    }
     return {static_cast<unsigned>(info.st_mode & 0777), true};
 }
 

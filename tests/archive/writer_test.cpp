@@ -233,5 +233,25 @@ TEST_F(WriterTest, ReportsAMissingTargetFolderByName) {
     EXPECT_NE(observer.errors[0].find(dir / "missing"), std::string::npos) << observer.errors[0];
 }
 
+TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
+    // As root a device such as /dev/null would be replaced just the same.
+    WriteFile(source + "/m", BytesOf("member"));
+    archive = dir / "a.fifo";
+    ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
+    for (const std::string& path : {archive, dir / "link"}) {
+        SCOPED_TRACE(path);
+        if (path != archive) {
+            ASSERT_EQ(::symlink("a.fifo", path.c_str()), 0);
+        }
+        RecordingObserver observer;
+        EXPECT_FALSE(CreateArchive(source, path, kMethodStored, observer));
+        EXPECT_EQ(observer.errors.size(), 1u);
+        struct stat info {};
+        ASSERT_EQ(::lstat(archive.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.fifo", "link", "src"}));
+}
+
 }  // namespace
 }  // namespace quob::test
