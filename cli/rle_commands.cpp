@@ -26,8 +26,8 @@ void RunRleEncode(const std::string& input, const std::string& output) {
 void RunRleDecode(const std::string& input, const std::string& output) {
     ReReadableInput in(input);
     try {
-        if (output == "-") {
-            // What reaches a pipe cannot be taken back, so check the whole stream first.
+        if (IsStreamOutput(output)) {
+            // What reaches a pipe or device cannot be taken back, so check the whole stream first.
             RleCheckStream(in.Source());
         }
         AtomicOutput out(output);

@@ -90,9 +90,24 @@ ReReadableInput::ReReadableInput(const std::string& path) {
     source_ = std::make_unique<FileRangeSource>(owned_.Get(), 0, size, name);
 }
 
+bool IsStreamOutput(const std::string& path) {
+    struct stat info {};
+    return path == "-" ||
+           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (path == "-") {
         sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
+        return;
+    }
+    // A rename would put a file in place of the FIFO or device (as root, of /dev/null).
+    if (IsStreamOutput(path)) {
+        stream_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (stream_.Get() < 0) {
+            ThrowErrno(errno, path);
+        }
+        sink_ = std::make_unique<FdSink>(stream_.Get(), path);
         return;
     }
     temporary_ = std::make_unique<TemporaryFile>(ParentFolder(path));
@@ -101,6 +116,9 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
 
 void AtomicOutput::Commit() {
     sink_->Flush();
+    if (stream_.Get() >= 0) {
+        stream_.Close(path_);
+    }
     if (!temporary_) {
         return;
     }

@@ -25,10 +25,15 @@ class ReReadableInput {
     std::unique_ptr<FileRangeSource> source_;
 };
 
+// True for an output written as the bytes come, which cannot take back what it received:
+// "-" (standard output), or a path that names (through symbolic links) a FIFO, device or socket.
+bool IsStreamOutput(const std::string& path);
+
 // An output that appears under its path only when Commit() succeeds: the bytes go to a temporary
 // file beside it, renamed over the path at the end (a symbolic link there is replaced, not
 // followed). Without a Commit() the temporary is removed and whatever was at the path stays as it
-// was. "-" is standard output, written as the bytes come; Commit() then only flushes.
+// was. A stream output (IsStreamOutput) is opened and written as the bytes come, never replaced;
+// Commit() then only flushes.
 class AtomicOutput {
   public:
     explicit AtomicOutput(const std::string& path);
@@ -37,7 +42,8 @@ class AtomicOutput {
 
   private:
     std::string path_;
-    std::unique_ptr<TemporaryFile> temporary_;  // none for standard output
+    UniqueFd stream_;                           // a FIFO or device named by the path
+    std::unique_ptr<TemporaryFile> temporary_;  // none for a stream output
     std::unique_ptr<FdSink> sink_;
 };
 

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/cli/run_quob.h"
 
@@ -97,6 +100,50 @@ TEST(CliRle, FailedDecodeWritesNoOutput) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"bad", "previous"})) << label;
     }
+}
+
+// An output path that names a FIFO or a device (/dev/null) is written into, never replaced.
+TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
+    ScratchFolder scratch;
+    const std::string fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo", (scratch / "link").c_str()), 0);
+    WriteFile(scratch / "in", "AAAAABCD");
+    WriteFile(scratch / "bad", "ABC");
+    // Held open for reading, so the tool's open does not wait; the small output fits the pipe.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto drain = [reader] {
+        std::string bytes;
+        char block[256];
+        for (ssize_t got; (got = ::read(reader, block, sizeof block)) > 0;) {
+            bytes.append(block, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    };
+    for (const std::string& output : {fifo, scratch / "link"}) {
+        SCOPED_TRACE(output);
+        const RunResult encoded = RunQuob({"rle", "encode", scratch / "in", output});
+        EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
+        EXPECT_EQ(drain(), std::string("\x00\x01\x00\x04"
+                                       "ABCD",
+                                       8));
+        const RunResult failed = RunQuob({"rle", "decode", scratch / "bad", output});
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(drain(), "");
+    }
+    ::close(reader);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::lstat((scratch / "link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bad", "fifo", "in", "link"}));
 }
 
 }  // namespace
