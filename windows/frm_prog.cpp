@@ -85,6 +85,7 @@ std::string frm_prog::DefaultTempBase() {
 
 void frm_prog::CreateControls() {
     lbl_[0] = new QLabel(QStringLiteral("Текущий файл архива:"), this);
+    lbl_[0]->setObjectName(QStringLiteral("lbl0"));
     lbl_[0]->setGeometry(TwipsRect(240, 240, 4815, 255));
 
     fl_ = new QLineEdit(state_.PathText(), this);
@@ -109,6 +110,7 @@ void frm_prog::CreateControls() {
     }
 
     lbl_[1] = new QLabel(QStringLiteral("Quorvane Quob 1.1 — архивы с RLE-сжатием"), this);
+    lbl_[1]->setObjectName(QStringLiteral("lbl1"));
     lbl_[1]->setGeometry(TwipsRect(240, 4560, 5055, 255));
     QFont credit = DefaultWindowFont();
     credit.setBold(true);

@@ -167,6 +167,8 @@ void FrmProgTest::layout_data() {
     QTest::addColumn<QRect>("pixels");
     QTest::addColumn<QString>("caption");
     // Twips / 15; cmd(6) stands above cmd(5).
+    QTest::newRow("lbl(0)") << "lbl0" << QRect(16, 16, 321, 17) << "";
+    QTest::newRow("lbl(1)") << "lbl1" << QRect(16, 304, 337, 17) << "";
     QTest::newRow("fl") << "fl" << QRect(16, 32, 273, 25) << "";
     QTest::newRow("fl_list") << "fl_list" << QRect(16, 72, 273, 226) << "";
     QTest::newRow("cmd(0)") << "cmd0" << QRect(304, 32, 97, 25) << "Выбрать";
@@ -199,7 +201,7 @@ void FrmProgTest::layout() {
         QCOMPARE(button->Caption(), caption);
         QCOMPARE(button->Align(), 1);
         QCOMPARE(button->Mode(), control.startsWith(QLatin1String("compr")) ? 1 : 4);
-    } else {
+    } else if (control.startsWith(QLatin1String("fl"))) {
         QCOMPARE(widget->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(widget->font().pointSizeF(), 9.75);
     }
