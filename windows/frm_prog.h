@@ -47,7 +47,6 @@ class frm_prog : public QWidget {
 
     const MainWindowState& State() const { return state_; }
     std::string WorkFolder() const { return commands_->WorkFolder(); }
-    Person& CurrentPerson() const { return *person_; }
 
     // The controls, for the views' own tests.
     QLineEdit* fl() const { return fl_; }
