@@ -226,13 +226,11 @@ void MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
-    if (previous) {
-        try {
-            previous->RemoveAndRelease();
-        } catch (const std::exception&) {
-            // Unlocked now: the next start's clean-up removes what is left.
-        }
-    }
+    retired_.Retire(std::move(previous));
+}
+
+void MainWindowCommands::WaitForRetiredWorkFolders() {
+    retired_.WaitForAll();
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/folder_retirement.h"
 #include "app/person.h"
 #include "app/window_state.h"
 
@@ -68,6 +69,10 @@ class MainWindowCommands {
     // (before Form_Load, after Form_Unload, or when it could not be created).
     std::string WorkFolder() const;
 
+    // Returns once the work folders replaced by earlier opens are removed; they go in the
+    // background so that a large one does not hold up the window.
+    void WaitForRetiredWorkFolders();
+
   private:
     void ChooseAndOpenArchive();
     void AddFile();
@@ -84,6 +89,7 @@ class MainWindowCommands {
     MainWindowState& state_;
     Person& person_;
     std::string tempBase_;
+    FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
 };
 

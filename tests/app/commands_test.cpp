@@ -433,6 +433,7 @@ TEST_F(CommandsTest, OpenReplacesListAndWorkFolderAndSortsWithoutCase) {
     OpenPath(archive_);
     EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "C.txt"}));
     EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"C.txt", "a.txt", "b.txt"}));
+    commands_->WaitForRetiredWorkFolders();
     EXPECT_FALSE(Exists(oldWork)) << "the replaced work folder is removed";
     EXPECT_FALSE(Exists(oldWork + ".lock"));
 }
