@@ -21,14 +21,14 @@ inline constexpr const char* kPhaseDecompress = "Декомпрессия...";
 // What a writer or reader tells the person watching it. Every call happens on the caller's
 // thread; the window repaints from these, so they come once per item and every few MiB.
 class ArchiveObserver {
-public:
+  public:
     virtual ~ArchiveObserver() = default;
-    virtual void OnBegin() {}                                  // disable the window, show progress
+    virtual void OnBegin() {}  // disable the window, show progress
     virtual void OnPhase(const std::string& /*statusText*/) {}
-    virtual void OnItem(const std::string& /*name*/) {}        // the member being worked on
+    virtual void OnItem(const std::string& /*name*/) {}  // the member being worked on
     virtual void OnBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}  // of the phase
-    virtual void OnMethod(std::uint8_t /*methodCode*/) {}      // reader only, before the catalog
-    virtual void OnEnd() {}                                    // after success and failure alike
+    virtual void OnMethod(std::uint8_t /*methodCode*/) {}  // reader only, before the catalog
+    virtual void OnEnd() {}                                // after success and failure alike
     virtual void ShowError(const std::string& description) = 0;
 };
 
@@ -48,8 +48,9 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // A member replaces a file or symbolic link of its name in destFolder; nothing is written
 // outside destFolder. The whole archive is checked first (catalog and, under method 1, every
 // member's stream), and a folder of a member's name in destFolder is an error found then too, so
-// a bad archive writes nothing; only a failure while writing (a full disk) can leave the members
-// written before it. Failures are shown through observer.ShowError; returns true on success.
+// a bad archive writes nothing (a destFolder made for it is removed again); only a failure while
+// writing (a full disk) can leave the members written before it. Failures are shown through
+// observer.ShowError; returns true on success.
 bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
                       ArchiveObserver& observer);
 

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -169,14 +170,21 @@ std::string MakeExtractionFolder() {
 
 bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
                       ArchiveObserver& observer) {
-    return RunReporting(observer, archivePath, [&] {
-        Extract(archivePath, observer, [&destFolder] {
+    bool created = false;
+    const bool done = RunReporting(observer, archivePath, [&] {
+        Extract(archivePath, observer, [&destFolder, &created] {
             if (!FolderExists(destFolder)) {
                 CreateFolders(destFolder);
+                created = true;
             }
             return destFolder;
         });
     });
+    if (!done && created) {
+        // Only while still empty: a write that failed part-way keeps the members before it.
+        ::rmdir(destFolder.c_str());
+    }
+    return done;
 }
 
 std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer) {

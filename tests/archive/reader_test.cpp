@@ -226,11 +226,21 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
         longName += '\xE6';  // Cyrillic "ж": two bytes in UTF-8, 400 in all
     }
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", longName + "?2?3"}, BytesOf("AB")));
-    std::filesystem::create_directories(out);
-    RecordingObserver observer;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
-    EXPECT_EQ(observer.errors.size(), 1u);
-    EXPECT_TRUE(EntriesOf(out).empty());
+    for (const bool outExists : {true, false}) {
+        SCOPED_TRACE(outExists);
+        if (outExists) {
+            std::filesystem::create_directories(out);
+        }
+        RecordingObserver observer;
+        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_EQ(observer.errors.size(), 1u);
+        if (outExists) {
+            EXPECT_TRUE(EntriesOf(out).empty());
+            std::filesystem::remove(out);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
+        }
+    }
 }
 
 TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
