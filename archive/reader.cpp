@@ -5,13 +5,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/catalog_reader.h"
 #include "archive/compression.h"
 #include "archive/format.h"
+#include "archive/member_blocks.h"
 #include "archive/progress_meter.h"
 #include "platform/errno_text.h"
 #include "platform/error.h"
@@ -27,24 +30,37 @@ namespace {
                                            "» не является правильным сжатым потоком.");
 }
 
+// Checks one stored member and returns the length it decodes to.
+std::uint64_t CheckMember(std::span<const std::uint8_t> small, int archiveFd,
+                          const CatalogMember& member, const MemberCodec& codec,
+                          const std::string& archivePath) {
+    try {
+        if (!small.empty()) {
+            MemorySource stored(small.data(), small.size());
+            return codec.check(stored);
+        }
+        FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
+        return codec.check(stored);
+    } catch (const RleStreamError&) {
+        ThrowBadStream(archivePath, member.name);
+    }
+}
+
 // Under a transforming method: checks every member and returns the lengths they decode to.
 std::vector<std::uint64_t> CheckMembers(int archiveFd, const ArchiveCatalog& catalog,
                                         const MemberCodec& codec, const std::string& archivePath,
                                         ArchiveObserver* observer) {
+    SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     std::vector<std::uint64_t> decodedSizes;
-    for (const CatalogMember& member : catalog.members) {
+    for (std::size_t index = 0; index < catalog.members.size(); ++index) {
+        const CatalogMember& member = catalog.members[index];
         if (observer != nullptr) {
             observer->OnItem(member.name);
         }
-        std::uint64_t decoded = 0;
-        if (member.storedSize > 0) {
-            FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-            try {
-                decoded = codec.check(stored);
-            } catch (const RleStreamError&) {
-                ThrowBadStream(archivePath, member.name);
-            }
-        }
+        const std::uint64_t decoded =
+            member.storedSize == 0
+                ? 0
+                : CheckMember(blocks.Find(index), archiveFd, member, codec, archivePath);
         decodedSizes.push_back(decoded);
     }
     return decodedSizes;
@@ -52,7 +68,10 @@ std::vector<std::uint64_t> CheckMembers(int archiveFd, const ArchiveCatalog& cat
 
 // Every member's path must be usable and hold nothing but a file or a link we may replace, found
 // out before the first file is written (a name too long for the file system shows up here too).
-void CheckDestinationPaths(const ArchiveCatalog& catalog, const std::string& destFolder) {
+// Returns, for each member, whether something stands at its path now.
+std::vector<bool> CheckDestinationPaths(const ArchiveCatalog& catalog,
+                                        const std::string& destFolder) {
+    std::vector<bool> taken;
     for (const CatalogMember& member : catalog.members) {
         const std::string path = JoinPath(destFolder, member.name);
         struct stat info {};
@@ -60,49 +79,101 @@ void CheckDestinationPaths(const ArchiveCatalog& catalog, const std::string& des
             if (errno != ENOENT) {
                 ThrowErrno(errno, path);
             }
+            taken.push_back(false);
             continue;
         }
+        taken.push_back(true);
         if (S_ISDIR(info.st_mode)) {
             throw Error(kErrorMemberIsFolder, "В папке «" + destFolder +
                                                   "» уже есть папка с именем «" + member.name +
                                                   "»: файл из архива нельзя записать на её место.");
         }
     }
+    return taken;
+}
+
+// Where one member is written: straight under its name when nothing stands there (the new file
+// is ours, so a failure simply removes it), else beside it and renamed over it when complete.
+class MemberOutput {
+  public:
+    MemberOutput(const std::string& destFolder, const std::string& target, bool taken)
+        : target_(target) {
+        if (!taken) {
+            direct_ = NewFile::TryCreate(target);
+        }
+        if (!direct_) {
+            replacement_ = std::make_unique<TemporaryFile>(destFolder);
+        }
+    }
+    int Fd() const { return direct_ ? direct_->Fd() : replacement_->Fd(); }
+    void Commit(unsigned mode) {
+        if (direct_) {
+            direct_->Commit();
+        } else {
+            replacement_->CommitAs(target_, mode, false);
+        }
+    }
+
+  private:
+    std::string target_;
+    std::unique_ptr<NewFile> direct_;
+    std::unique_ptr<TemporaryFile> replacement_;
+};
+
+void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const CatalogMember& member,
+                 const MemberCodec& codec, std::uint64_t decodedSize,
+                 const std::string& archivePath, FdSink& sink, const CopyProgress& progress) {
+    if (member.storedSize == 0) {
+        return;
+    }
+    if (codec.storesBytesUnchanged) {
+        if (!small.empty()) {
+            sink.Write(small.data(), small.size());
+        } else {
+            sink.CopyFrom(archiveFd, member.fileOffset, member.storedSize, archivePath, progress);
+        }
+        return;
+    }
+    std::uint64_t decoded = 0;
+    try {
+        if (!small.empty()) {
+            MemorySource stored(small.data(), small.size());
+            decoded = codec.decode(stored, sink, progress);
+        } else {
+            FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
+            decoded = codec.decode(stored, sink, progress);
+        }
+    } catch (const RleStreamError&) {
+        ThrowBadStream(archivePath, member.name);
+    }
+    if (decoded != decodedSize) {
+        ThrowBadStream(archivePath, member.name);
+    }
 }
 
 void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCodec& codec,
-                  const std::vector<std::uint64_t>& decodedSizes, const std::string& archivePath,
-                  const std::string& destFolder, ArchiveObserver& observer) {
+                  const std::vector<std::uint64_t>& decodedSizes, const std::vector<bool>& taken,
+                  const std::string& archivePath, const std::string& destFolder,
+                  ArchiveObserver& observer) {
     std::uint64_t phaseTotal = 0;
     for (const CatalogMember& member : catalog.members) {
         phaseTotal += member.storedSize;
     }
     ProgressMeter meter(observer, phaseTotal);
+    SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     const unsigned mode = DefaultFileMode();
     std::uint64_t phaseDone = 0;
     for (std::size_t index = 0; index < catalog.members.size(); ++index) {
         const CatalogMember& member = catalog.members[index];
         const std::string target = JoinPath(destFolder, member.name);
         observer.OnItem(member.name);
-        TemporaryFile output(destFolder);
+        MemberOutput output(destFolder, target, taken[index]);
         FdSink sink(output.Fd(), target);
-        if (codec.storesBytesUnchanged) {
-            sink.CopyFrom(archiveFd, member.fileOffset, member.storedSize, archivePath,
-                          meter.ForItem(phaseDone));
-        } else if (member.storedSize > 0) {
-            FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-            std::uint64_t decoded = 0;
-            try {
-                decoded = codec.decode(stored, sink, meter.ForItem(phaseDone));
-            } catch (const RleStreamError&) {
-                ThrowBadStream(archivePath, member.name);
-            }
-            if (decoded != decodedSizes[index]) {
-                ThrowBadStream(archivePath, member.name);
-            }
-        }
+        WriteMember(blocks.Find(index), archiveFd, member, codec,
+                    codec.storesBytesUnchanged ? 0 : decodedSizes[index], archivePath, sink,
+                    meter.ForItem(phaseDone));
         sink.Flush();
-        output.CommitAs(target, mode, false);
+        output.Commit(mode);
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
@@ -123,11 +194,12 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
         decodedSizes = CheckMembers(archive.Get(), catalog, codec, archivePath, &observer);
     }
     const std::string destFolder = makeDestination();
-    CheckDestinationPaths(catalog, destFolder);
+    const std::vector<bool> taken = CheckDestinationPaths(catalog, destFolder);
     if (!codec.storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
     }
-    WriteMembers(archive.Get(), catalog, codec, decodedSizes, archivePath, destFolder, observer);
+    WriteMembers(archive.Get(), catalog, codec, decodedSizes, taken, archivePath, destFolder,
+                 observer);
 }
 
 template <typename Work>

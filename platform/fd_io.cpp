@@ -244,4 +244,27 @@ void TemporaryFile::CommitAs(const std::string& target, unsigned mode, bool sync
     committed_ = true;
 }
 
+std::unique_ptr<NewFile> NewFile::TryCreate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return nullptr;
+        }
+        ThrowErrno(errno, path);
+    }
+    return std::unique_ptr<NewFile>(new NewFile(path, UniqueFd(fd)));
+}
+
+NewFile::~NewFile() {
+    if (!committed_) {
+        fd_ = UniqueFd();
+        ::unlink(path_.c_str());
+    }
+}
+
+void NewFile::Commit() {
+    fd_.Close(path_);
+    committed_ = true;
+}
+
 }  // namespace quob

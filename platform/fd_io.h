@@ -106,6 +106,29 @@ class TemporaryFile {
     bool committed_ = false;
 };
 
+// A file created at path itself, for a name that nothing holds yet: exclusive creation with the
+// mode 0666 less the umask, never through a symbolic link, so no rename is needed. Destroying it
+// before Commit removes the file again, as it is ours alone.
+class NewFile {
+  public:
+    // Empty when something already stands at path; throws quob::Error on any other failure.
+    static std::unique_ptr<NewFile> TryCreate(const std::string& path);
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+
+    int Fd() const { return fd_.Get(); }
+    // Closes the file, reporting a failed close.
+    void Commit();
+
+  private:
+    NewFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+    std::string path_;
+    UniqueFd fd_;
+    bool committed_ = false;
+};
+
 // The folder part of path ("." when it has none).
 std::string ParentFolder(const std::string& path);
 

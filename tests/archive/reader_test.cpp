@@ -96,6 +96,31 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
     }
 }
 
+// Small members are read in shared blocks: sizes on both sides of the small-member limit, an
+// empty member inside a chain, and chains longer than one block.
+TEST_F(ReaderTest, ManySmallMembersRoundTripAcrossBlockEdges) {
+    const std::string source = dir.Make("src");
+    std::vector<std::pair<std::string, Bytes>> members;
+    const std::size_t sizes[] = {65535, 65536, 65537, 0, 1, 40000, 70000, 3};
+    for (unsigned i = 0; i < 48; ++i) {
+        members.emplace_back("m" + std::to_string(100 + i), Sample(sizes[i % 8], i));
+    }
+    for (const auto& [name, bytes] : members) {
+        WriteFile(source + "/" + name, bytes);
+    }
+    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
+        SCOPED_TRACE(int(method));
+        RecordingObserver writer;
+        ASSERT_TRUE(CreateArchive(source, archive, method, writer));
+        RecordingObserver reader;
+        ASSERT_TRUE(ExtractArchiveTo(archive, out, reader));
+        for (const auto& [name, bytes] : members) {
+            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+        }
+        std::filesystem::remove_all(out);
+    }
+}
+
 TEST_F(ReaderTest, TakesEachMemberFromTheRangeItsEntryNames) {
     WriteFile(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
                                    BytesOf("xyz never read"), "dropped"));
