@@ -48,9 +48,10 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         PlannedMember member;
         member.name = name;
         member.path = JoinPath(sourceFolder, name);
-        UniqueFd file = OpenForReading(member.path, false);
+        // Only measured here; it is opened when it is read, and a size that changes by then
+        // fails the save.
         struct stat info {};
-        if (::fstat(file.Get(), &info) != 0) {
+        if (::lstat(member.path.c_str(), &info) != 0) {
             ThrowErrno(errno, member.path);
         }
         if (hasPrevious && IsSameFile(info, previous)) {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::uint64_t kKernelCopyChunk = 8u << 20;
+constexpr std::uint64_t kSmallCopy = 64u << 10;
 
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
     throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
@@ -142,6 +143,16 @@ void FdSink::Flush() {
 
 void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
                       const std::string& inPath, const CopyProgress& progress) {
+    // A small file costs less read into the buffer, where it shares one write with its
+    // neighbours, than as a kernel copy of its own.
+    if (length <= kSmallCopy && used_ + length <= kBlockSize) {
+        FileRangeSource source(inFd, inOffset, length, inPath);
+        used_ += source.ReadAt(0, buffer_.get() + used_, static_cast<std::size_t>(length));
+        if (progress) {
+            progress(length);
+        }
+        return;
+    }
     Flush();
     std::uint64_t done = 0;
     while (done < length && kernelCopyWorks_) {
