@@ -26,7 +26,7 @@ std::uint64_t CopyAll(ByteSource& in, ByteSink& out, const RleProgress& progress
 std::uint64_t SizeOf(ByteSource& in, const RleProgress& /*progress*/) {
     return in.Size();
 }
-std::uint64_t CheckStored(ByteSource& stored) {
+std::uint64_t CheckStored(ByteSource& stored, const RleProgress&) {
     return stored.Size();
 }
 

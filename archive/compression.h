@@ -26,7 +26,7 @@ struct MemberCodec {
     std::uint64_t (*encode)(ByteSource& in, ByteSink& out, const RleProgress& progress);
     // Length that a stored member decodes to, writing nothing. Throws RleStreamError when the
     // member is not a consistent stored form.
-    std::uint64_t (*check)(ByteSource& stored);
+    std::uint64_t (*check)(ByteSource& stored, const RleProgress& progress);
     // Writes the decoding of a stored member and returns its length. Throws RleStreamError as
     // check.
     std::uint64_t (*decode)(ByteSource& stored, ByteSink& out, const RleProgress& progress);

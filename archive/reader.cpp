@@ -30,17 +30,31 @@ namespace {
                                            "» не является правильным сжатым потоком.");
 }
 
+std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
+    std::uint64_t total = 0;
+    for (const CatalogMember& member : catalog.members) {
+        total += member.storedSize;
+    }
+    return total;
+}
+
+// Checks nothing but the archive itself: nobody watches, failures are thrown.
+class UnwatchedObserver final : public ArchiveObserver {
+  public:
+    void ShowError(const std::string&) override {}
+};
+
 // Checks one stored member and returns the length it decodes to.
 std::uint64_t CheckMember(std::span<const std::uint8_t> small, int archiveFd,
                           const CatalogMember& member, const MemberCodec& codec,
-                          const std::string& archivePath) {
+                          const std::string& archivePath, const RleProgress& progress) {
     try {
         if (!small.empty()) {
             MemorySource stored(small.data(), small.size());
-            return codec.check(stored);
+            return codec.check(stored, progress);
         }
         FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-        return codec.check(stored);
+        return codec.check(stored, progress);
     } catch (const RleStreamError&) {
         ThrowBadStream(archivePath, member.name);
     }
@@ -49,19 +63,21 @@ std::uint64_t CheckMember(std::span<const std::uint8_t> small, int archiveFd,
 // Under a transforming method: checks every member and returns the lengths they decode to.
 std::vector<std::uint64_t> CheckMembers(int archiveFd, const ArchiveCatalog& catalog,
                                         const MemberCodec& codec, const std::string& archivePath,
-                                        ArchiveObserver* observer) {
+                                        ArchiveObserver& observer) {
     SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
+    ProgressMeter meter(observer, StoredTotal(catalog));
+    std::uint64_t phaseDone = 0;
     std::vector<std::uint64_t> decodedSizes;
     for (std::size_t index = 0; index < catalog.members.size(); ++index) {
         const CatalogMember& member = catalog.members[index];
-        if (observer != nullptr) {
-            observer->OnItem(member.name);
-        }
+        observer.OnItem(member.name);
         const std::uint64_t decoded =
-            member.storedSize == 0
-                ? 0
-                : CheckMember(blocks.Find(index), archiveFd, member, codec, archivePath);
+            member.storedSize == 0 ? 0
+                                   : CheckMember(blocks.Find(index), archiveFd, member, codec,
+                                                 archivePath, meter.ForItem(phaseDone));
         decodedSizes.push_back(decoded);
+        phaseDone += member.storedSize;
+        meter.Reach(phaseDone);
     }
     return decodedSizes;
 }
@@ -155,11 +171,7 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
                   const std::vector<std::uint64_t>& decodedSizes, const std::vector<bool>& taken,
                   const std::string& archivePath, const std::string& destFolder,
                   ArchiveObserver& observer) {
-    std::uint64_t phaseTotal = 0;
-    for (const CatalogMember& member : catalog.members) {
-        phaseTotal += member.storedSize;
-    }
-    ProgressMeter meter(observer, phaseTotal);
+    ProgressMeter meter(observer, StoredTotal(catalog));
     SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     const unsigned mode = DefaultFileMode();
     std::uint64_t phaseDone = 0;
@@ -191,7 +203,7 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
     std::vector<std::uint64_t> decodedSizes;
     if (!codec.storesBytesUnchanged) {
-        decodedSizes = CheckMembers(archive.Get(), catalog, codec, archivePath, &observer);
+        decodedSizes = CheckMembers(archive.Get(), catalog, codec, archivePath, observer);
     }
     const std::string destFolder = makeDestination();
     const std::vector<bool> taken = CheckDestinationPaths(catalog, destFolder);
@@ -294,7 +306,8 @@ void TestArchive(const std::string& archivePath) {
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
     if (!codec.storesBytesUnchanged) {
-        CheckMembers(archive.Get(), catalog, codec, archivePath, nullptr);
+        UnwatchedObserver unwatched;
+        CheckMembers(archive.Get(), catalog, codec, archivePath, unwatched);
     }
 }
 

@@ -206,8 +206,8 @@ std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& 
     return rle_detail::DecodeStream(in, &out, progress);
 }
 
-std::uint64_t RleCheckStream(ByteSource& in) {
-    return rle_detail::DecodeStream(in, nullptr, {});
+std::uint64_t RleCheckStream(ByteSource& in, const RleProgress& progress) {
+    return rle_detail::DecodeStream(in, nullptr, progress);
 }
 
 }  // namespace quob

@@ -61,7 +61,7 @@ std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& 
 // Checks that `in` is a consistent stream and returns its decoded length, producing no output.
 // Cost follows the number of segments, not the decoded size, so callers can validate before they
 // create anything. Throws RleStreamError exactly where RleDecodeStream would.
-std::uint64_t RleCheckStream(ByteSource& in);
+std::uint64_t RleCheckStream(ByteSource& in, const RleProgress& progress = {});
 
 // An input held in memory by the caller; it must outlive the source.
 class MemorySource final : public ByteSource {

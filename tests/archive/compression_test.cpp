@@ -60,7 +60,7 @@ TEST(MemberCodec, StreamingFormsMatchTheInPlaceCodec) {
             EXPECT_EQ(stored.bytes, inPlace);
         }
         MemorySource storedSource(stored.bytes.data(), stored.bytes.size());
-        EXPECT_EQ(codec->check(storedSource), input.size());
+        EXPECT_EQ(codec->check(storedSource, {}), input.size());
         VectorSink decoded;
         EXPECT_EQ(codec->decode(storedSource, decoded, {}), input.size());
         EXPECT_EQ(decoded.bytes, input);
