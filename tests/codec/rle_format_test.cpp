@@ -25,6 +25,11 @@ struct EncodeCase {
     bool hasRuns;
 };
 
+// Test listings name the case, not the bytes of the whole parameter.
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::vector<EncodeCase> EncodeCases() {
     return {
         {"RunThenLiterals", Hex("41 41 41 41 41 42 43 44"), Hex("00 01 00 04 41 42 43 44"), true},
@@ -75,6 +80,10 @@ struct DecodeCase {
     ByteBuffer output;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::vector<DecodeCase> DecodeCases() {
     return {
         {"OneLiteral", Hex("00 00 58"), Hex("58")},
@@ -120,6 +129,10 @@ struct BadCase {
     std::string name;
     ByteBuffer stream;
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadStream : public testing::TestWithParam<BadCase> {};
 
