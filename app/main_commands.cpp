@@ -137,6 +137,11 @@ void MainWindowCommands::fl_list_DblClick() {
 }
 
 void MainWindowCommands::QuobOpen() {
+    ReadPathBoxArchive();
+    TestButtonsIgnoringFailure();
+}
+
+bool MainWindowCommands::ReadPathBoxArchive() {
     const std::string archivePath = state_.PathText().toStdString();
     bool present = true;
     try {
@@ -144,14 +149,19 @@ void MainWindowCommands::QuobOpen() {
     } catch (const Error&) {
         // A path the file system rejects goes on to the reader, which says what is wrong.
     }
-    if (present) {
-        try {
-            ReadArchiveIntoNewWorkFolder(archivePath);
-        } catch (const Error& error) {
-            ShowFailure(QString::fromStdString(error.description()));
-        } catch (const std::exception&) {
-        }
+    if (!present) {
+        return true;
     }
+    try {
+        return ReadArchiveIntoNewWorkFolder(archivePath);
+    } catch (const Error& error) {
+        ShowFailure(QString::fromStdString(error.description()));
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+void MainWindowCommands::TestButtonsIgnoringFailure() {
     try {
         TestButtons();
     } catch (const std::exception&) {
@@ -200,7 +210,7 @@ std::string MainWindowCommands::WorkFolder() const {
 
 // Reads into a folder of its own first, so that a failed read leaves the list and the current
 // work folder untouched; only a complete read takes their place.
-void MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archivePath) {
+bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archivePath) {
     std::unique_ptr<WorkFolderLease> fresh = WorkFolderLease::Create(tempBase_);
     PersonObserver observer(person_, [this](std::uint8_t methodCode) {
         try {
@@ -213,7 +223,7 @@ void MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     try {
         if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
             fresh->RemoveAndRelease();
-            return;
+            return false;
         }
         names = SortedMemberNames(fresh->Path());
     } catch (...) {
@@ -227,6 +237,7 @@ void MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
+    return true;
 }
 
 void MainWindowCommands::WaitForRetiredWorkFolders() {
@@ -239,8 +250,14 @@ void MainWindowCommands::ChooseAndOpenArchive() {
     if (answer.fileName.isEmpty()) {
         return;
     }
+    const QString previousPath = state_.PathText();
     state_.SetPathText(answer.fileName);
-    QuobOpen();
+    if (!ReadPathBoxArchive()) {
+        // The list still holds the members it held before: keep their path beside them, so that
+        // a save does not write them over the file that could not be read.
+        state_.SetPathText(previousPath);
+    }
+    TestButtonsIgnoringFailure();
 }
 
 void MainWindowCommands::AddFile() {

@@ -38,7 +38,9 @@ class MainWindowCommands {
     // Runs command index 0..6 (choose and open, add, delete, open, rename, save, extract);
     // other indices do nothing. A failing step ends the command with a message box (stop icon)
     // holding the failure's description; the work folder, the list and the archive are then
-    // as they were before the failing step, and consistent with each other.
+    // as they were before the failing step, and consistent with each other. Command 0 puts the
+    // chosen path into the path box, and puts the previous text back when the archive there
+    // cannot be read, since the list then still holds the previous members.
     void cmd_Click(int index);
 
     // Runs command 3 whatever the open button's Enabled flag; with nothing selected it does
@@ -81,7 +83,10 @@ class MainWindowCommands {
     void RenameSelected();
     void SaveArchive();
     void ExtractToFolder();
-    void ReadArchiveIntoNewWorkFolder(const std::string& archivePath);
+    // False when an archive was there but could not be read (the failure has been shown).
+    bool ReadPathBoxArchive();
+    bool ReadArchiveIntoNewWorkFolder(const std::string& archivePath);
+    void TestButtonsIgnoringFailure();
     std::string RequireWorkFolder() const;
     std::string MemberPath(const QString& name) const;
     void ShowFailure(const QString& description);

@@ -492,6 +492,23 @@ TEST_F(CommandsTest, ChoosingCancelledOrMissingChangesOnlyThePathBox) {
     EXPECT_TRUE(Exists(At("elsewhere.quob")));
 }
 
+// The list still holds the previous archive's members; were the box to name the file that
+// failed, the next save would write them over it.
+TEST_F(CommandsTest, ChoosingAnArchiveThatFailsToReadKeepsThePathOfTheListedMembers) {
+    Add("a.txt", "a");
+    Save();
+    const std::string damaged = At("damaged.quob");
+    WriteFile(damaged, "PK\x03\x04 not ours");
+    person_.WillChooseFile(damaged);
+    commands_->cmd_Click(0);
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(state_.PathText().toStdString(), archive_);
+    EXPECT_EQ(state_.Members(), Names({"a.txt"}));
+
+    Save();
+    EXPECT_EQ(ReadFile(damaged), "PK\x03\x04 not ours");
+}
+
 TEST_F(CommandsTest, FailedSaveShowsWhyAndKeepsArchiveAndWorkFolder) {
     Add("a.txt", "a");
     Save();
