@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <utility>
@@ -56,6 +57,20 @@ QStringList SortedMemberNames(const std::string& folder) {
         names << QString::fromStdString(name);
     }
     std::stable_sort(names.begin(), names.end(), MemberNameLess);
+    return names;
+}
+
+// Members the reader wrote whose names start with ".": another system's archive can hold them,
+// but here they are hidden files, which neither the list nor a save sees.
+QStringList HiddenMemberNames(const std::string& folder) {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() == '.' && entry.is_regular_file()) {
+            names << Quoted(QString::fromStdString(name));
+        }
+    }
+    names.sort();
     return names;
 }
 
@@ -220,12 +235,14 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         }
     });
     QStringList names;
+    QStringList hidden;
     try {
         if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
             fresh->RemoveAndRelease();
             return false;
         }
         names = SortedMemberNames(fresh->Path());
+        hidden = HiddenMemberNames(fresh->Path());
     } catch (...) {
         try {
             fresh->RemoveAndRelease();
@@ -237,6 +254,12 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
+    if (!hidden.isEmpty()) {
+        ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
+                                   "Здесь такие файлы скрыты: их нет в списке, и при сохранении "
+                                   "они не попадут в архив.")
+                        .arg(hidden.join(QStringLiteral(", "))));
+    }
     return true;
 }
 

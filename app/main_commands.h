@@ -51,8 +51,9 @@ class MainWindowCommands {
     // takes the old one's place (WorkFolder() changes). Only a complete read replaces the list
     // and the work folder; after a failure (shown by the reader) both are exactly as they were.
     // The compression pair shows the method the reader found, even when the read then fails.
-    // A path box naming no ordinary file opens nothing and says nothing. Ends with
-    // TestButtons. Never throws.
+    // Members named with a leading "." are read but, being hidden files here, neither listed nor
+    // saved: a message names them. A path box naming no ordinary file opens nothing and says
+    // nothing. Ends with TestButtons. Never throws.
     void QuobOpen();
 
     // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.

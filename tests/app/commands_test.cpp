@@ -460,6 +460,23 @@ TEST_F(CommandsTest, FailedOpenLeavesListAndWorkFolderAsTheyWere) {
     EXPECT_EQ(EntryNames(base_).size(), 2u) << "only the work folder and its lock";
 }
 
+// A member whose name starts with "." is hidden here: no listing shows it and no save keeps it.
+TEST_F(CommandsTest, OpenSaysWhichMembersItCanNeitherShowNorKeep) {
+    const char bytes[] = "QUOB1\x00\x01.profile?1?2\x02v.txt?2?3\x02\x01xy";
+    WriteFile(archive_, std::string(bytes, sizeof bytes - 1));
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members(), Names({"v.txt"}));
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("«.profile»")));
+
+    Add("w.txt", "w");
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members(), Names({"v.txt"}));
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    Save();
+    OpenPath(archive_);
+    EXPECT_TRUE(person_.messages.empty()) << "an archive of ordinary names opens silently";
+}
+
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
     if (RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
