@@ -1,12 +1,21 @@
 #include "app/window_state.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <utility>
 
 namespace quob {
 
 bool MemberNameLess(const QString& left, const QString& right) {
-    return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+    // The alphabets' order, not the code table's: Ё stands beside Е, not after Я. The common
+    // collation keeps Latin names before Cyrillic ones, as the list always had them.
+    static const QCollator collator = [] {
+        QCollator common{QLocale(QLocale::English, QLocale::UnitedStates)};
+        common.setCaseSensitivity(Qt::CaseInsensitive);
+        return common;
+    }();
+    return collator.compare(left, right) < 0;
 }
 
 MainWindowState::MainWindowState(QString initialPathText, QObject* parent)

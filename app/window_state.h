@@ -15,7 +15,8 @@ inline constexpr int kCommandCount = 7;  // cmd(0) .. cmd(6)
 inline constexpr int kCompressionCount = 2;  // compr(0) "Без сжатия", compr(1) "Алгоритм RLE"
 inline constexpr int kNoSelection = -1;
 
-// The list's order: case-insensitive text order. Names equal but for case keep their arrival order.
+// The list's order: the alphabets' text order (Latin before Cyrillic), letter case aside. Names
+// equal but for case keep their arrival order.
 bool MemberNameLess(const QString& left, const QString& right);
 
 class MainWindowState : public QObject {

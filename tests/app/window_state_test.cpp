@@ -21,6 +21,14 @@ TEST(MainWindowStateTest, SortedInsertionIgnoresCaseAndKeepsArrivalOfEquals) {
     EXPECT_EQ(state.Members(), Names({"A.txt", "b.txt", "B.TXT", "c", "а.doc", "Я.doc"}));
 }
 
+TEST(MainWindowStateTest, SortsInTheAlphabetsOrderNotTheCodeTables) {
+    MainWindowState state(QString{});
+    for (const char* name : {"яблоко.txt", "Ёлка.txt", "дом.txt", "жук.txt"}) {
+        state.AddMemberSorted(QString::fromUtf8(name));
+    }
+    EXPECT_EQ(state.Members(), Names({"дом.txt", "Ёлка.txt", "жук.txt", "яблоко.txt"}));
+}
+
 TEST(MainWindowStateTest, InsertionAtPositionDoesNotResort) {
     MainWindowState state(QString{});
     state.ReplaceMembers(Names({"a.txt", "c.txt"}));
