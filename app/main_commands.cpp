@@ -160,7 +160,7 @@ bool MainWindowCommands::ReadPathBoxArchive() {
     const std::string archivePath = state_.PathText().toStdString();
     bool present = true;
     try {
-        present = IsOrdinaryFile(archivePath, true);
+        present = IsNamedFile(archivePath);
     } catch (const Error&) {
         // A path the file system rejects goes on to the reader, which says what is wrong.
     }
@@ -200,7 +200,7 @@ void MainWindowCommands::TestButtons() {
     if (path.isEmpty()) {
         state_.SetCommandEnabled(kAddCommand, false);
     }
-    if (path.isEmpty() || !IsOrdinaryFile(path.toStdString(), true)) {
+    if (path.isEmpty() || !IsNamedFile(path.toStdString())) {
         state_.SetCommandEnabled(kExtractCommand, false);
     }
     if (state_.MemberCount() == 0) {
@@ -286,7 +286,9 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 void MainWindowCommands::AddFile() {
     const OpenFileAnswer answer =
         person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
-    if (answer.fileName.isEmpty() || !IsOrdinaryFile(answer.fileName.toStdString(), true)) {
+    // A hidden file is not added, as it never was; a link to a file is.
+    if (answer.fileName.isEmpty() || answer.fileTitle.startsWith(u'.') ||
+        !IsNamedFile(answer.fileName.toStdString())) {
         return;
     }
     const QString& name = answer.fileTitle;

@@ -46,10 +46,10 @@ class DirHandle {
 
 }  // namespace
 
-bool IsOrdinaryFile(const std::string& path, bool followLinks) {
-    if (IsHiddenName(BaseName(path))) {
-        return false;
-    }
+namespace {
+
+// Whether stat (or lstat) finds a regular file; a missing path is no failure.
+bool IsRegular(const std::string& path, bool followLinks) {
     struct stat info {};
     const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
     if (status != 0) {
@@ -59,6 +59,16 @@ bool IsOrdinaryFile(const std::string& path, bool followLinks) {
         ThrowErrno(errno, path);
     }
     return S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool IsNamedFile(const std::string& path) {
+    return IsRegular(path, true);
+}
+
+bool IsOrdinaryFile(const std::string& path) {
+    return !IsHiddenName(BaseName(path)) && IsRegular(path, false);
 }
 
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {

@@ -8,10 +8,13 @@
 
 namespace quob {
 
-// An ordinary file: a regular file whose name does not start with "." (hidden). Folders,
-// devices, FIFOs and sockets are not ordinary files. A symbolic link is one only with followLinks,
-// which is for paths a person named (an archive, a file to add); folder contents never follow.
-bool IsOrdinaryFile(const std::string& path, bool followLinks = false);
+// An ordinary file: a regular file (symbolic links are not followed) whose name does not start
+// with "." (hidden). Folders, devices, FIFOs and sockets are not ordinary files.
+bool IsOrdinaryFile(const std::string& path);
+
+// For a path a person named (an archive, a file to add): a regular file there, reached through
+// symbolic links, whatever its name. Naming a hidden file is a choice, not an accident.
+bool IsNamedFile(const std::string& path);
 
 // Names (not paths) of the ordinary files directly inside folder, sorted by their bytes so that
 // every listing of the same folder has the same order.

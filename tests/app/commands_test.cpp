@@ -421,6 +421,22 @@ TEST_F(CommandsTest, SaveAndOpenRoundTripUnderEitherMethod) {
     }
 }
 
+// A person may keep an archive under a hidden name: it opens, so a later save cannot silently
+// write the listed members over an archive that was never read.
+TEST_F(CommandsTest, AnArchiveUnderAHiddenNameOpens) {
+    Add("inside.txt", "inside");
+    Save();
+    const std::string hidden = At(".hidden.quob");
+    std::filesystem::rename(archive_, hidden);
+    state_.ReplaceMembers({});
+    Add("other.txt", "other");
+
+    OpenPath(hidden);
+    EXPECT_EQ(state_.Members(), Names({"inside.txt"}));
+    EXPECT_TRUE(state_.CommandEnabled(6));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
 TEST_F(CommandsTest, OpenReplacesListAndWorkFolderAndSortsWithoutCase) {
     Add("b.txt", "b");
     Add("a.txt", "a");

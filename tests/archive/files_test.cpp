@@ -27,9 +27,13 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
     for (const char* name : {".hidden", "folder", "link", "fifo", "missing"}) {
         EXPECT_FALSE(IsOrdinaryFile(dir / name)) << name;
     }
-    // A path a person named may be a link to a file; only a link to a file counts.
-    EXPECT_TRUE(IsOrdinaryFile(dir / "link", true));
-    EXPECT_FALSE(IsOrdinaryFile(dir / "folder", true));
+    // A path a person named may be a hidden file or a link to a file, never anything else.
+    for (const char* name : {"a", ".hidden", "link"}) {
+        EXPECT_TRUE(IsNamedFile(dir / name)) << name;
+    }
+    for (const char* name : {"folder", "fifo", "missing"}) {
+        EXPECT_FALSE(IsNamedFile(dir / name)) << name;
+    }
     EXPECT_THROW(ListOrdinaryFiles(dir / "missing"), Error);
 }
 
