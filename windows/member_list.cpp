@@ -30,6 +30,17 @@ MemberList::MemberList(QWidget* parent) : QListWidget(parent) {
     setDropIndicatorShown(false);
 }
 
+QItemSelectionModel::SelectionFlags MemberList::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent* event) const {
+    // Delete, open and rename act on the selected entry, so it must always show as selected:
+    // a Ctrl+click would otherwise take the highlight off it and leave it the one acted on.
+    const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (index.isValid() && flags.testFlag(QItemSelectionModel::Deselect)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return flags;
+}
+
 void MemberList::SetTakesDrops(bool takes) {
     setAcceptDrops(takes);
     viewport()->setAcceptDrops(takes);

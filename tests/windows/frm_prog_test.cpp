@@ -105,6 +105,7 @@ class FrmProgTest : public QObject {
     void progressWindowComesAndGoes();
     void droppedFilesAreAdded();
     void doubleClickOpensTheMember();
+    void ctrlClickKeepsTheSelectionShown();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -462,6 +463,16 @@ void FrmProgTest::doubleClickOpensTheMember() {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(person_->openedOnDesktop,
              std::vector<QString>({QString::fromStdString(window_->WorkFolder()) + "/b.txt"}));
+}
+
+void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    QListWidget* list = window_->fl_list();
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
+    QVERIFY(list->item(0)->isSelected());
+    QCOMPARE(list->currentRow(), 0);
 }
 
 }  // namespace quob::test
