@@ -60,7 +60,7 @@ class ReaderTest : public ::testing::Test {
 
 TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
     const std::string source = dir.Make("src");
-    const std::vector<std::pair<std::string, Bytes>> members = {
+    std::vector<std::pair<std::string, Bytes>> members = {
         {"empty", {}},
         {"one", {0x58}},
         {"pair", {0x00, 0x00}},
@@ -68,6 +68,12 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         {"mixed.bin", Sample(3 << 20, 7)},
         {"zeros", Bytes(5 << 20, 0x00)},
     };
+    // Small members are read in shared blocks: sizes on both sides of the small-member limit,
+    // empty members inside a chain, and chains longer than one block.
+    const std::size_t sizes[] = {65535, 65536, 65537, 0, 1, 40000, 70000, 3};
+    for (unsigned i = 0; i < 48; ++i) {
+        members.emplace_back("m" + std::to_string(100 + i), Sample(sizes[i % 8], i));
+    }
     for (const auto& [name, bytes] : members) {
         WriteFile(source + "/" + name, bytes);
     }
@@ -92,31 +98,6 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
         EXPECT_NO_THROW(TestArchive(archive));
-        std::filesystem::remove_all(out);
-    }
-}
-
-// Small members are read in shared blocks: sizes on both sides of the small-member limit, an
-// empty member inside a chain, and chains longer than one block.
-TEST_F(ReaderTest, ManySmallMembersRoundTripAcrossBlockEdges) {
-    const std::string source = dir.Make("src");
-    std::vector<std::pair<std::string, Bytes>> members;
-    const std::size_t sizes[] = {65535, 65536, 65537, 0, 1, 40000, 70000, 3};
-    for (unsigned i = 0; i < 48; ++i) {
-        members.emplace_back("m" + std::to_string(100 + i), Sample(sizes[i % 8], i));
-    }
-    for (const auto& [name, bytes] : members) {
-        WriteFile(source + "/" + name, bytes);
-    }
-    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
-        SCOPED_TRACE(int(method));
-        RecordingObserver writer;
-        ASSERT_TRUE(CreateArchive(source, archive, method, writer));
-        RecordingObserver reader;
-        ASSERT_TRUE(ExtractArchiveTo(archive, out, reader));
-        for (const auto& [name, bytes] : members) {
-            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
-        }
         std::filesystem::remove_all(out);
     }
 }
@@ -287,16 +268,12 @@ TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
 
 TEST_F(ReaderTest, ExtractArchiveRemovesItsFolderWhenWritingFails) {
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "big?2?262146"}, Bytes(262145, 0x5A)));
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RecordingObserver observer;
-    const std::string folder = ExtractArchive(archive, observer);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
+    std::string folder;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        folder = ExtractArchive(archive, observer);
+    }
 
     EXPECT_EQ(folder, "");
     EXPECT_EQ(observer.errors.size(), 1u);

@@ -150,17 +150,12 @@ TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
 TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
     WriteFile(archive, kPrevious);
     WriteFile(source + "/big", Bytes(256 * 1024, 0x5A));
-    // A file size limit makes the write fail part-way, as a full disk would.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RecordingObserver observer;
-    const bool saved_ok = Save(kMethodStored, observer);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
+    bool saved_ok = false;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        saved_ok = Save(kMethodStored, observer);
+    }
 
     EXPECT_FALSE(saved_ok);
     ExpectNothingChanged(observer, true);
