@@ -1,12 +1,13 @@
-// Encoder: a first parse measures the stream and keeps sections 1 and 2 when they are small
-// enough; the data section is then written by walking the input with those counts. Larger count
-// sections are produced by parsing the input again, once per section, so memory stays bounded.
+// Encoder: a first parse measures the stream and keeps sections 1 and 2, in memory while they
+// are small and in anonymous temporary files beyond that; the data section is then written by
+// walking the input with those counts. When no temporary file can be used, the count sections
+// are produced by parsing the input again, once per section, so memory stays bounded either way.
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "codec/block_io.h"
+#include "codec/count_section.h"
 #include "codec/rle_engine.h"
 #include "codec/rle_stream.h"
 #include "codec/segment_parser.h"
@@ -17,23 +18,14 @@ namespace rle_detail {
 
 namespace {
 
-constexpr std::size_t kKeptSectionsCap = std::size_t{8} << 20;
+constexpr std::uint64_t kInMemorySectionsCap = std::uint64_t{8} << 20;
 constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
 
-void AppendCount(std::vector<std::uint8_t>& section, std::uint64_t c) {
-    section.insert(section.end(), static_cast<std::size_t>(c / 255), std::uint8_t{0xFF});
-    section.push_back(static_cast<std::uint8_t>(c % 255));
-}
-
-// Reads one chunked count from section at index, advancing it.
-std::uint64_t TakeCount(const std::vector<std::uint8_t>& section, std::size_t& index) {
-    std::uint64_t c = 0;
-    while (section[index] == 0xFF) {
-        c += 255;
-        ++index;
-    }
-    return c + section[index++];
-}
+enum class CountStore {
+    kNone,     // only measured: the sections are parsed again when written
+    kMemory,   // kept in memory
+    kSpilled,  // kept in temporary files
+};
 
 struct EncodePlan {
     ParseTotals totals;
@@ -41,12 +33,17 @@ struct EncodePlan {
     std::uint64_t lengthsSize = 0;  // section 1 without Z and terminator
     std::uint64_t repeatsSize = 0;
     std::uint64_t repeatedBytes = 0;  // input bytes not in the data section
-    bool kept = true;
-    std::vector<std::uint8_t> lengths;
-    std::vector<std::uint8_t> repeats;
+    CountStore store = CountStore::kMemory;
+    CountSection lengths;
+    CountSection repeats;
 
     std::uint64_t EncodedSize() const {
         return inputSize == 0 ? 0 : 2 + lengthsSize + repeatsSize + inputSize - repeatedBytes;
+    }
+    void DropCounts() {
+        store = CountStore::kNone;
+        lengths.Clear();
+        repeats.Clear();
     }
 };
 
@@ -69,28 +66,35 @@ class PassProgress {
     std::uint64_t pass_ = 0;
 };
 
-EncodePlan Measure(ByteSource& in, const PassProgress& progress) {
-    EncodePlan plan;
+// Measures the input; keepCounts: keep the count sections for writing them.
+void Measure(ByteSource& in, bool keepCounts, EncodePlan& plan, const PassProgress& progress) {
     plan.inputSize = in.Size();
+    plan.store = keepCounts ? CountStore::kMemory : CountStore::kNone;
     plan.totals = ParseSegments(
         in,
         [&](std::uint64_t literals, std::uint64_t repeats) {
             plan.lengthsSize += literals / 255 + 1;
             plan.repeatsSize += repeats / 255 + 1;
             plan.repeatedBytes += repeats;
-            if (plan.kept) {
-                if (plan.lengthsSize + plan.repeatsSize > kKeptSectionsCap) {
-                    plan.kept = false;
-                    std::vector<std::uint8_t>().swap(plan.lengths);
-                    std::vector<std::uint8_t>().swap(plan.repeats);
+            if (plan.store == CountStore::kNone) {
+                return;
+            }
+            if (plan.store == CountStore::kMemory &&
+                plan.lengthsSize + plan.repeatsSize > kInMemorySectionsCap) {
+                if (plan.lengths.Spill() && plan.repeats.Spill()) {
+                    plan.store = CountStore::kSpilled;
                 } else {
-                    AppendCount(plan.lengths, literals);
-                    AppendCount(plan.repeats, repeats);
+                    plan.DropCounts();
+                    return;
                 }
             }
+            plan.lengths.Append(literals);
+            plan.repeats.Append(repeats);
         },
         progress);
-    return plan;
+    if (plan.store == CountStore::kSpilled && !(plan.lengths.Finish() && plan.repeats.Finish())) {
+        plan.DropCounts();
+    }
 }
 
 // Copies the literal stretches of the input to out, skipping the repeated bytes.
@@ -113,17 +117,17 @@ class DataSectionWriter {
 
 void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassProgress& progress) {
     out.Put(plan.totals.zeroCount);
-    out.Write(plan.lengths.data(), plan.lengths.size());
+    plan.lengths.WriteTo(out);
     out.Put(0);
-    out.Write(plan.repeats.data(), plan.repeats.size());
+    plan.repeats.WriteTo(out);
     progress.StartPass(1);
     DataSectionWriter data(in, out);
-    std::size_t lengthIndex = 0;
-    std::size_t repeatIndex = 0;
+    CountSection::Reader lengths(plan.lengths);
+    CountSection::Reader repeats(plan.repeats);
     std::uint64_t nextProgress = kProgressStep;
     for (std::uint64_t s = 0; s < plan.totals.segments; ++s) {
-        const std::uint64_t literals = TakeCount(plan.lengths, lengthIndex);
-        data.Segment(literals, TakeCount(plan.repeats, repeatIndex));
+        const std::uint64_t literals = lengths.Next();
+        data.Segment(literals, repeats.Next());
         if (data.Position() >= nextProgress) {
             progress(data.Position());
             nextProgress = data.Position() + kProgressStep;
@@ -158,7 +162,8 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     const std::uint64_t size = in.Size();
     // Measuring is the first half of the reported progress when the stream is written too.
     PassProgress measureProgress(progress, size, out ? 2 : 1);
-    EncodePlan plan = Measure(in, measureProgress);
+    EncodePlan plan;
+    Measure(in, out != nullptr, plan, measureProgress);
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {
         return result;
@@ -168,7 +173,7 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     }
     BufferedSink sink(*out, static_cast<std::size_t>(std::min<std::uint64_t>(
                                 BufferedSink::kDefaultCapacity, result.encodedSize)));
-    if (plan.kept) {
+    if (plan.store != CountStore::kNone) {
         PassProgress writeProgress(progress, size, 2);
         WriteKept(in, plan, sink, writeProgress);
     } else {

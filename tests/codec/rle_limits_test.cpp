@@ -2,8 +2,13 @@
 // sections too large for the encoder to keep in memory.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
@@ -65,14 +70,18 @@ class VectorSink final : public ByteSink {
     ByteBuffer bytes;
 };
 
-TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
-    // "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the
-    // input and far above what the encoder keeps in memory.
+// "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input and,
+// at these sizes, far above what the encoder keeps in memory.
+ByteBuffer ShortSegments(std::size_t size) {
     ByteBuffer input;
-    input.reserve(std::size_t{40} << 20);
-    while (input.size() < (std::size_t{40} << 20)) {
+    input.reserve(size);
+    while (input.size() < size) {
         input.insert(input.end(), {0x41, 0x41, 0x41, 0x42});
     }
+    return input;
+}
+
+void ExpectStreamedLikeTheModel(const ByteBuffer& input) {
     bool modelRuns = false;
     const ByteBuffer expected = test::ModelEncode(input, modelRuns);
 
@@ -94,6 +103,51 @@ TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
     VectorSink decoded;
     EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
     EXPECT_TRUE(decoded.bytes == input);
+}
+
+TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20));
+}
+
+// The large count sections go to temporary files; these cases take that away.
+class RleLargeCountsWithoutTemporary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* tmpdir = std::getenv("TMPDIR");
+        if (tmpdir != nullptr) {
+            savedTmpdir_ = tmpdir;
+        }
+        ::getrlimit(RLIMIT_FSIZE, &savedFileLimit_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void TearDown() override {
+        if (savedTmpdir_) {
+            ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        ::setrlimit(RLIMIT_FSIZE, &savedFileLimit_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+  private:
+    std::optional<std::string> savedTmpdir_;
+    struct rlimit savedFileLimit_ {};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+TEST_F(RleLargeCountsWithoutTemporary, NoTemporaryFolderGivesTheSameStream) {
+    ASSERT_EQ(::setenv("TMPDIR", "/nonexistent/quob-test", 1), 0);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20));
+}
+
+TEST_F(RleLargeCountsWithoutTemporary, TemporaryFilledUpHalfwayGivesTheSameStream) {
+    // The first spill (a few MiB per section) fits; later writes fail as on a full disk.
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t{6} << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20));
 }
 
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
