@@ -67,6 +67,28 @@ class CountSection {
             }
         }
 
+        // Next() n times into counts[0, n). Counts below 255 are one byte each, the common case
+        // where counts are many; the loop keeps its position in locals, since the stores into
+        // counts could otherwise alias the reader's members.
+        void Take(std::uint64_t* counts, std::size_t n) {
+            std::size_t k = 0;
+            while (k < n) {
+                if (index_ == length_) {
+                    Refill();
+                }
+                const std::uint8_t* const data = data_;
+                const std::size_t length = length_;
+                std::size_t index = index_;
+                while (k < n && index < length && data[index] != 0xFF) {
+                    counts[k++] = data[index++];
+                }
+                index_ = index;
+                if (k < n && index < length) {
+                    counts[k++] = Next();
+                }
+            }
+        }
+
       private:
         void Refill();
 
