@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/temp_base.h"
 
 namespace quob {
 
@@ -232,20 +233,10 @@ bool RunReporting(ArchiveObserver& observer, const std::string& archivePath, Wor
     return done;
 }
 
-std::string TemporaryFolderBase() {
-    for (const char* variable : {"TMP", "TMPDIR"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return "/tmp";
-}
-
 std::string MakeExtractionFolder() {
-    std::string pattern = JoinPath(TemporaryFolderBase(), "QUOBARCHIVE-XXXXXX");
+    std::string pattern = JoinPath(TempFolderBase(), "QUOBARCHIVE-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
-        ThrowErrno(errno, TemporaryFolderBase());
+        ThrowErrno(errno, TempFolderBase());
     }
     return pattern;
 }

@@ -1,7 +1,5 @@
 #include "platform/temp_base.h"
 
-#include <QDir>
-#include <QString>
 #include <cstdlib>
 
 namespace quob {
@@ -29,8 +27,7 @@ std::string TempFolderBase() {
             return folder;
         }
     }
-    std::string folder = UsableFolder(QDir::tempPath().toStdString());
-    return folder.empty() ? std::string("/tmp") : folder;
+    return "/tmp";
 }
 
 }  // namespace quob

@@ -75,7 +75,7 @@ TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
     using V = std::optional<std::string>;
     const struct {
         V tmp, lowerTmp, tmpdir;
-        V base;  // none: the system's temporary folder
+        V base;  // none: /tmp
     } cases[] = {
         {"/a/tmp", "/b", "/c", "/a/tmp"}, {"/a/tmp/", std::nullopt, std::nullopt, "/a/tmp"},
         {std::nullopt, "/b", "/c", "/b"}, {"", std::nullopt, "/c", "/c"},
@@ -85,7 +85,7 @@ TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
         Environment::Set("TMP", c.tmp);
         Environment::Set("tmp", c.lowerTmp);
         Environment::Set("TMPDIR", c.tmpdir);
-        EXPECT_EQ(TempFolderBase(), c.base.value_or(QDir::tempPath().toStdString()));
+        EXPECT_EQ(TempFolderBase(), c.base.value_or("/tmp"));
     }
     Environment::Set("TMP", "/");
     Environment::Set("tmp", std::nullopt);
