@@ -98,6 +98,14 @@ class SourceCursor {
         return CopySpanning(out, n, last);
     }
 
+    // The bytes already buffered from the position on, for loops that consume them in place;
+    // Advance(n), with n at most `available`, then moves past them.
+    const std::uint8_t* Buffered(std::size_t& available) const {
+        available = length_ - index_;
+        return buffer_.get() + index_;
+    }
+    void Advance(std::size_t n) { index_ += n; }
+
   private:
     void Refill();
     std::uint8_t CopySpanning(BufferedSink& out, std::uint64_t n, std::uint8_t last);

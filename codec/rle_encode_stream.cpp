@@ -102,16 +102,11 @@ void Measure(ByteSource& in, bool keepCounts, EncodePlan& plan, const PassProgre
 class DataSectionWriter {
   public:
     DataSectionWriter(ByteSource& in, BufferedSink& out)
-        : in_(in),
-          out_(out),
-          size_(in.Size()),
-          capacity_(static_cast<std::size_t>(
-              std::min<std::uint64_t>(kDataCursorBlock, std::max<std::uint64_t>(size_, 1)))),
-          window_(new std::uint8_t[capacity_]) {}
+        : cursor_(in, 0, kDataCursorBlock), out_(out), size_(in.Size()) {}
 
     void Segment(std::uint64_t literals, std::uint64_t repeats) {
-        Copy(literals);
-        Skip(repeats);
+        cursor_.CopyTo(out_, literals, 0);
+        cursor_.Skip(repeats);
     }
 
     // Segment() for each pair literals[k], repeats[k]. Inputs of short segments have one per few
@@ -120,27 +115,27 @@ class DataSectionWriter {
     void Segments(const std::uint64_t* literals, const std::uint64_t* repeats, std::size_t count) {
         std::size_t k = 0;
         while (k < count) {
-            const std::uint8_t* const window = window_.get();
-            const std::size_t length = length_;
-            std::size_t index = index_;
+            std::size_t available = 0;
+            const std::uint8_t* const window = cursor_.Buffered(available);
+            std::size_t used = 0;
             std::size_t room = 0;
             std::uint8_t* const first = out_.Room(room);
             std::uint8_t* dst = first;
             for (; k < count; ++k) {
                 const std::uint64_t n = literals[k];
-                if (n > kShortStretch || n > room || n > length - index ||
-                    repeats[k] > length - index - n) {
+                if (n > kShortStretch || n > room || n > available - used ||
+                    repeats[k] > available - used - n) {
                     break;
                 }
                 for (std::size_t b = 0; b < n; ++b) {
-                    dst[b] = window[index + b];
+                    dst[b] = window[used + b];
                 }
                 dst += n;
                 room -= n;
-                index += n + repeats[k];
+                used += n + repeats[k];
             }
             out_.Commit(static_cast<std::size_t>(dst - first));
-            index_ = index;
+            cursor_.Advance(used);
             if (k < count) {
                 Segment(literals[k], repeats[k]);
                 ++k;
@@ -148,62 +143,15 @@ class DataSectionWriter {
         }
     }
 
-    void Finish() { Copy(size_ - Position()); }
-    std::uint64_t Position() const { return windowStart_ + index_; }
+    void Finish() { cursor_.CopyTo(out_, size_ - cursor_.Position(), 0); }
+    std::uint64_t Position() const { return cursor_.Position(); }
 
   private:
     static constexpr std::size_t kShortStretch = 16;
 
-    void Copy(std::uint64_t n) {
-        while (n > 0) {
-            if (index_ == length_ && n >= capacity_) {
-                // Long literal stretches go straight from the input into the output buffer.
-                std::size_t room = 0;
-                std::uint8_t* dst = out_.Room(room);
-                const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
-                ReadExact(in_, Position(), dst, step);
-                out_.Commit(step);
-                windowStart_ += step;
-                n -= step;
-                continue;
-            }
-            if (index_ == length_) {
-                Refill();
-            }
-            const std::size_t step =
-                static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - index_));
-            out_.Write(window_.get() + index_, step);
-            index_ += step;
-            n -= step;
-        }
-    }
-    void Skip(std::uint64_t n) {
-        if (n <= length_ - index_) {
-            index_ += static_cast<std::size_t>(n);
-            return;
-        }
-        windowStart_ = Position() + n;
-        length_ = 0;
-        index_ = 0;
-    }
-    void Refill() {
-        const std::uint64_t position = Position();
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_ - position));
-        ReadExact(in_, position, window_.get(), n);
-        windowStart_ = position;
-        length_ = n;
-        index_ = 0;
-    }
-
-    ByteSource& in_;
+    SourceCursor cursor_;
     BufferedSink& out_;
     std::uint64_t size_;
-    std::size_t capacity_;
-    std::unique_ptr<std::uint8_t[]> window_;
-    std::uint64_t windowStart_ = 0;  // input offset of window_[0]
-    std::size_t length_ = 0;         // bytes held in window_
-    std::size_t index_ = 0;          // next byte of window_, at most length_
 };
 
 void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassProgress& progress) {
