@@ -15,6 +15,7 @@
 #include "archive/compression.h"
 #include "archive/format.h"
 #include "archive/member_blocks.h"
+#include "archive/observed_run.h"
 #include "archive/progress_meter.h"
 #include "platform/errno_text.h"
 #include "platform/error.h"
@@ -215,24 +216,6 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
                  observer);
 }
 
-template <typename Work>
-bool RunReporting(ArchiveObserver& observer, const std::string& archivePath, Work work) {
-    observer.OnBegin();
-    bool done = false;
-    try {
-        work();
-        done = true;
-    } catch (const Error& failure) {
-        observer.ShowError(failure.description());
-    } catch (const std::bad_alloc&) {
-        observer.ShowError("Недостаточно памяти, чтобы распаковать архив «" + archivePath + "».");
-    } catch (const std::exception& failure) {
-        observer.ShowError("Не удалось распаковать архив «" + archivePath + "»: " + failure.what());
-    }
-    observer.OnEnd();
-    return done;
-}
-
 std::string MakeExtractionFolder() {
     std::string pattern = JoinPath(TempFolderBase(), "QUOBARCHIVE-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -246,7 +229,7 @@ std::string MakeExtractionFolder() {
 bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
                       ArchiveObserver& observer) {
     bool created = false;
-    const bool done = RunReporting(observer, archivePath, [&] {
+    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
         Extract(archivePath, observer, [&destFolder, &created] {
             if (!FolderExists(destFolder)) {
                 CreateFolders(destFolder);
@@ -264,7 +247,7 @@ bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFol
 
 std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer) {
     std::string extractionFolder;
-    const bool done = RunReporting(observer, archivePath, [&] {
+    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
         Extract(archivePath, observer, [&extractionFolder] {
             extractionFolder = MakeExtractionFolder();
             return extractionFolder;

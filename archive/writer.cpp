@@ -9,6 +9,7 @@
 #include "archive/compression.h"
 #include "archive/format.h"
 #include "archive/member_name.h"
+#include "archive/observed_run.h"
 #include "archive/progress_meter.h"
 #include "platform/codepage.h"
 #include "platform/errno_text.h"
@@ -233,20 +234,8 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
 
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer) {
-    observer.OnBegin();
-    bool saved = false;
-    try {
-        WriteArchive(sourceFolder, archivePath, methodCode, observer);
-        saved = true;
-    } catch (const Error& failure) {
-        observer.ShowError(failure.description());
-    } catch (const std::bad_alloc&) {
-        observer.ShowError("Недостаточно памяти, чтобы сохранить архив «" + archivePath + "».");
-    } catch (const std::exception& failure) {
-        observer.ShowError("Не удалось сохранить архив «" + archivePath + "»: " + failure.what());
-    }
-    observer.OnEnd();
-    return saved;
+    return RunObserved(observer, "сохранить", archivePath,
+                       [&] { WriteArchive(sourceFolder, archivePath, methodCode, observer); });
 }
 
 }  // namespace quob
