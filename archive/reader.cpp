@@ -17,8 +17,9 @@
 #include "archive/member_blocks.h"
 #include "archive/observed_run.h"
 #include "archive/progress_meter.h"
+#include "base/error.h"
+#include "codec/rle_stream.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
 #include "platform/temp_base.h"
@@ -139,27 +140,19 @@ class MemberOutput {
 };
 
 void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const CatalogMember& member,
-                 const MemberCodec& codec, std::uint64_t decodedSize,
-                 const std::string& archivePath, FdSink& sink, const CopyProgress& progress) {
+                 std::uint8_t methodCode, std::uint64_t decodedSize, const std::string& archivePath,
+                 FdSink& sink, const CopyProgress& progress) {
     if (member.storedSize == 0) {
-        return;
-    }
-    if (codec.storesBytesUnchanged) {
-        if (!small.empty()) {
-            sink.Write(small.data(), small.size());
-        } else {
-            sink.CopyFrom(archiveFd, member.fileOffset, member.storedSize, archivePath, progress);
-        }
         return;
     }
     std::uint64_t decoded = 0;
     try {
         if (!small.empty()) {
             MemorySource stored(small.data(), small.size());
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         } else {
             FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         }
     } catch (const RleStreamError&) {
         ThrowBadStream(archivePath, member.name);
@@ -183,9 +176,9 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
         observer.OnItem(member.name);
         MemberOutput output(destFolder, target, taken[index]);
         FdSink sink(output.Fd(), target);
-        WriteMember(blocks.Find(index), archiveFd, member, codec,
-                    codec.storesBytesUnchanged ? 0 : decodedSizes[index], archivePath, sink,
-                    meter.ForItem(phaseDone));
+        WriteMember(blocks.Find(index), archiveFd, member, catalog.methodCode,
+                    codec.storesBytesUnchanged ? member.storedSize : decodedSizes[index],
+                    archivePath, sink, meter.ForItem(phaseDone));
         sink.Flush();
         output.Commit(mode);
         phaseDone += member.storedSize;

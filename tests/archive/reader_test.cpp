@@ -10,7 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/format.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {
