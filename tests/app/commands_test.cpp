@@ -615,6 +615,24 @@ TEST_F(CommandsTest, OpenKeepsMembersThatDoNotDecodeAndNamesThemInOneWarning) {
     }
 }
 
+// Names with DEL or the byte Windows-1251 leaves unassigned come from the format's home platform:
+// they open, and a save writes them back byte for byte.
+TEST_F(CommandsTest, NamesWithDelAndTheUnassignedByteOpenAndSaveUnchanged) {
+    const std::string bytes =
+        "QUOB1\x00\x01"
+        "a\x7F?1?2\x02"
+        "b\x98.txt?2?4\x02\x01"
+        "xyz"s;
+    WriteFile(archive_, bytes);
+    OpenPath(archive_);
+    EXPECT_TRUE(person_.messages.empty()) << person_.messages[0].text.toStdString();
+    EXPECT_EQ(state_.Members(),
+              QStringList({QStringLiteral("a\u007F"), QStringLiteral("b\u0098.txt")}));
+    Save();
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(ReadFile(archive_), bytes);
+}
+
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
     if (RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
