@@ -16,7 +16,7 @@
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 
 namespace quob {

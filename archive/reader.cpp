@@ -18,8 +18,9 @@
 #include "archive/member_blocks.h"
 #include "archive/observed_run.h"
 #include "archive/progress_meter.h"
+#include "base/error.h"
+#include "codec/rle_stream.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
 #include "platform/temp_base.h"
@@ -152,30 +153,22 @@ class MemberOutput {
     std::unique_ptr<TemporaryFile> replacement_;
 };
 
-// Writes one member: decoded under its codec to decodedSize bytes, or its stored bytes unchanged
-// when copyStored.
+// Writes one member, decoded under methodCode to decodedSize bytes (kMethodStored: its stored bytes
+// unchanged).
 void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const CatalogMember& member,
-                 const MemberCodec& codec, bool copyStored, std::uint64_t decodedSize,
-                 const std::string& archivePath, FdSink& sink, const CopyProgress& progress) {
+                 std::uint8_t methodCode, std::uint64_t decodedSize, const std::string& archivePath,
+                 FdSink& sink, const CopyProgress& progress) {
     if (member.storedSize == 0) {
-        return;
-    }
-    if (copyStored) {
-        if (!small.empty()) {
-            sink.Write(small.data(), small.size());
-        } else {
-            sink.CopyFrom(archiveFd, member.fileOffset, member.storedSize, archivePath, progress);
-        }
         return;
     }
     std::uint64_t decoded = 0;
     try {
         if (!small.empty()) {
             MemorySource stored(small.data(), small.size());
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         } else {
             FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         }
     } catch (const RleStreamError&) {
         // It was a consistent stream when checked: the archive changed under us.
@@ -201,9 +194,9 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
         MemberOutput output(destFolder, target, taken[index]);
         FdSink sink(output.Fd(), target);
         const bool keptAsStored = checked.keptAsStored[index];
-        WriteMember(blocks.Find(index), archiveFd, member, codec,
-                    codec.storesBytesUnchanged || keptAsStored, checked.decodedSizes[index],
-                    archivePath, sink, meter.ForItem(phaseDone));
+        WriteMember(blocks.Find(index), archiveFd, member,
+                    codec.storesBytesUnchanged || keptAsStored ? kMethodStored : catalog.methodCode,
+                    checked.decodedSizes[index], archivePath, sink, meter.ForItem(phaseDone));
         sink.Flush();
         output.Commit(mode);
         if (keptAsStored) {
@@ -224,8 +217,10 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
         ReadCatalog(archive.Get(), archivePath,
                     [&observer](std::uint8_t methodCode) { observer.OnMethod(methodCode); });
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
-    CheckedMembers checked{std::vector<std::uint64_t>(catalog.members.size()),
-                           std::vector<bool>(catalog.members.size())};
+    CheckedMembers checked{{}, std::vector<bool>(catalog.members.size())};
+    for (const CatalogMember& member : catalog.members) {
+        checked.decodedSizes.push_back(member.storedSize);
+    }
     if (!codec.storesBytesUnchanged) {
         checked = CheckMembers(archive.Get(), catalog, codec, archivePath, observer);
     }

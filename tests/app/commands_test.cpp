@@ -10,9 +10,9 @@
 #include "app/shell_objects.h"
 #include "app/startup.h"
 #include "app/ui_texts.h"
+#include "base/error.h"
 #include "fake_person.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 
 namespace quob {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "archive/archive.h"
 #include "archive/format.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {

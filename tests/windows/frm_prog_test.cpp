@@ -17,8 +17,8 @@
 
 #include "app/command_line.h"
 #include "archive/archive.h"
+#include "base/error.h"
 #include "controls/sd_button.h"
-#include "platform/error.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
 
