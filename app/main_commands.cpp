@@ -400,6 +400,7 @@ void MainWindowCommands::SaveArchive() {
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
         ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        TestButtons();
         return;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;

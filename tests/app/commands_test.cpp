@@ -721,6 +721,17 @@ TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
     EXPECT_EQ(EntryNames(locked), std::set<std::string>{"x.quob"});
 }
 
+// Cleared after the last evaluation, the path box is found empty by the save, which then still
+// evaluates the buttons: add and extract go off.
+TEST_F(CommandsTest, SaveWithAnEmptyPathBoxSaysSoAndEvaluatesTheButtons) {
+    Add("a.txt", "a");
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, true, true, false}));
+    state_.SetPathText(QString());
+    Save();
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, false, true, true, true, true, false}));
+}
+
 TEST_F(CommandsTest, SavingOverAnArchiveReplacesItWithoutAsking) {
     Add("a.txt", "a");
     Save();
