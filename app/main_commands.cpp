@@ -256,7 +256,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
             fresh->RemoveAndRelease();
             return false;
         }

@@ -55,12 +55,8 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // error found then too, so a bad archive writes nothing (a destFolder made for it is removed
 // again); only a failure while writing (a full disk) can leave the members written before it.
 // Failures are shown through observer.ShowError; returns true on success.
-bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer);
-
-// Reads the archive into a new private folder under the temporary folder and returns its path,
-// or empty text after a failure (which has been shown, and which leaves no folder behind).
-std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer);
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer);
 
 struct MemberInfo {
     std::string name;          // UTF-8

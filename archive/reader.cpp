@@ -1,9 +1,7 @@
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -23,7 +21,6 @@
 #include "platform/errno_text.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
-#include "platform/temp_base.h"
 
 namespace quob {
 
@@ -232,18 +229,10 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
     WriteMembers(archive.Get(), catalog, codec, checked, taken, archivePath, destFolder, observer);
 }
 
-std::string MakeExtractionFolder() {
-    std::string pattern = JoinPath(TempFolderBase(), "QUOBARCHIVE-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ThrowErrno(errno, TempFolderBase());
-    }
-    return pattern;
-}
-
 }  // namespace
 
-bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer) {
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer) {
     bool created = false;
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
         Extract(archivePath, observer, [&destFolder, &created] {
@@ -259,25 +248,6 @@ bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFol
         ::rmdir(destFolder.c_str());
     }
     return done;
-}
-
-std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer) {
-    std::string extractionFolder;
-    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        Extract(archivePath, observer, [&extractionFolder] {
-            extractionFolder = MakeExtractionFolder();
-            return extractionFolder;
-        });
-    });
-    if (!done && !extractionFolder.empty()) {
-        try {
-            RemoveFolderTree(extractionFolder);
-        } catch (const Error&) {
-            // The failure that brought us here has been shown; a leftover folder is harmless.
-        }
-        extractionFolder.clear();
-    }
-    return extractionFolder;
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {

@@ -202,7 +202,7 @@ std::uint64_t DecodeStream(ByteSource& in, ByteSink* out, const RleProgress& pro
 
 }  // namespace rle_detail
 
-std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress) {
+std::uint64_t RleDecode(ByteSource& in, ByteSink& out, const RleProgress& progress) {
     return rle_detail::DecodeStream(in, &out, progress);
 }
 

@@ -239,8 +239,8 @@ RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress) {
     return rle_detail::EncodeStream(in, nullptr, {}, progress);
 }
 
-RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress,
-                               ScratchSpace* scratch) {
+RleMeasurement RleEncode(ByteSource& in, ByteSink& out, const RleProgress& progress,
+                         ScratchSpace* scratch) {
     return rle_detail::EncodeStream(in, &out, {}, progress, scratch);
 }
 

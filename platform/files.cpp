@@ -23,11 +23,6 @@ bool IsHiddenName(const std::string& name) {
     return !name.empty() && name.front() == '.';
 }
 
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class DirHandle {
   public:
     explicit DirHandle(const std::string& folder) : dir_(::opendir(folder.c_str())) {
@@ -65,10 +60,6 @@ bool IsRegular(const std::string& path, bool followLinks) {
 
 bool IsNamedFile(const std::string& path) {
     return IsRegular(path, true);
-}
-
-bool IsOrdinaryFile(const std::string& path) {
-    return !IsHiddenName(BaseName(path)) && IsRegular(path, false);
 }
 
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {

@@ -23,10 +23,6 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
     ASSERT_EQ(::symlink("a", (dir / "link").c_str()), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(ListOrdinaryFiles(dir.Path()), (std::vector<std::string>{"A", "a", "b", "я"}));
-    EXPECT_TRUE(IsOrdinaryFile(dir / "a"));
-    for (const char* name : {".hidden", "folder", "link", "fifo", "missing"}) {
-        EXPECT_FALSE(IsOrdinaryFile(dir / name)) << name;
-    }
     // A path a person named may be a hidden file or a link to a file, never anything else.
     for (const char* name : {"a", ".hidden", "link"}) {
         EXPECT_TRUE(IsNamedFile(dir / name)) << name;

@@ -33,7 +33,7 @@ class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
     std::string Unpack() {
         RecordingObserver observer;
         const std::string out = dir / "out";
-        EXPECT_TRUE(ExtractArchiveTo(dir / "a.quob", out, observer))
+        EXPECT_TRUE(ExtractArchive(dir / "a.quob", out, observer))
             << (observer.errors.empty() ? "" : observer.errors.front());
         return out;
     }

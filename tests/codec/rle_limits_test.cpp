@@ -87,7 +87,7 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) 
     VectorSink sink;
     std::uint64_t lastProgress = 0;
     bool monotonic = true;
-    const RleMeasurement measured = RleEncodeStream(
+    const RleMeasurement measured = RleEncode(
         source, sink,
         [&](std::uint64_t done) {
             monotonic = monotonic && done >= lastProgress && done <= input.size();
@@ -102,7 +102,7 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) 
     MemorySource stream(sink.bytes.data(), sink.bytes.size());
     EXPECT_EQ(RleCheckStream(stream), input.size());
     VectorSink decoded;
-    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_EQ(RleDecode(stream, decoded), input.size());
     EXPECT_TRUE(decoded.bytes == input);
 }
 
@@ -163,8 +163,8 @@ TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
     MemorySource empty(nullptr, 0);
     VectorSink sink;
-    EXPECT_EQ(RleEncodeStream(empty, sink).encodedSize, 0u);
-    EXPECT_EQ(RleDecodeStream(empty, sink), 0u);
+    EXPECT_EQ(RleEncode(empty, sink).encodedSize, 0u);
+    EXPECT_EQ(RleDecode(empty, sink), 0u);
     EXPECT_EQ(RleCheckStream(empty), 0u);
     EXPECT_TRUE(sink.bytes.empty());
 }

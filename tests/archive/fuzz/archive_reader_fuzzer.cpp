@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CountingObserver observer;
-    const bool extracted = quob::ExtractArchiveTo(archive, out, observer);
+    const bool extracted = quob::ExtractArchive(archive, out, observer);
     Require(observer.errors == (extracted ? 0 : 1));
     // The destination is created only once the archive has passed its checks.
     const std::set<std::string> beside = EntriesOf(Workspace());
