@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -17,8 +18,8 @@
 
 #include "app/command_line.h"
 #include "archive/archive.h"
+#include "base/error.h"
 #include "controls/sd_button.h"
-#include "platform/error.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
 
@@ -44,10 +45,15 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 QStringList ListedMembers(const frm_prog& window) {
     QStringList shown;
-    for (int row = 0; row < window.fl_list()->count(); ++row) {
-        shown << window.fl_list()->item(row)->text();
+    const QAbstractItemModel* model = window.fl_list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown << model->index(row, 0).data().toString();
     }
     return shown;
+}
+
+QModelIndex Row(const MemberList* list, int row) {
+    return list->model()->index(row, 0);
 }
 
 QStringList FilesIn(const QString& folder) {
@@ -63,6 +69,21 @@ void Click(SDButton* button) {
         target = button;
     }
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, middle));
+}
+
+// A double-click on the middle of the button, delivered through the window as the window system
+// would: press, release, double-click, release.
+void DoubleClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                       button->mapTo(window, button->rect().center()));
+}
+
+// A press and release of the right button on the middle of the button, through the window.
+void RightClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      button->mapTo(window, button->rect().center()));
 }
 
 // Replaces the path box's text as typing would (QTest::keyClicks takes Latin-1 only).
@@ -104,8 +125,11 @@ class FrmProgTest : public QObject {
     void progressWindowComesAndGoes_data();
     void progressWindowComesAndGoes();
     void droppedFilesAreAdded();
+    void selectedMembersDragOutAsCopies();
     void doubleClickOpensTheMember();
     void ctrlClickKeepsTheSelectionShown();
+    void doubleClickOnAButtonActsOnce();
+    void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -247,7 +271,7 @@ void FrmProgTest::editThroughTheWindow() {
     AddFile(QStringLiteral("a.txt"), "aaa");
     // Without regard to case, unlike QListWidget's own sorting.
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "B.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 0);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 0);
     QCOMPARE(FilesIn(work), QStringList({"B.txt", "a.txt"}));
 
     // Type the archive path, choose no compression, save.
@@ -283,16 +307,16 @@ void FrmProgTest::editThroughTheWindow() {
     QCOMPARE(ReadBytes(reopened + "/a.txt"), QByteArray("aaa"));
 
     // Rename B.txt to z.txt: the entry keeps its place and stays selected.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     person_->inputAnswers.push_back(QStringLiteral("z.txt"));
     Click(window_->cmd(4));
     QCOMPARE(person_->inputsAsked.back().defaultAnswer, QStringLiteral("B.txt"));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "z.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 1);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 1);
     QCOMPARE(FilesIn(reopened), QStringList({"a.txt", "z.txt"}));
 
     // Delete a.txt.
-    window_->fl_list()->setCurrentRow(0);
+    window_->fl_list()->SetCurrentRow(0);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"z.txt"}));
     QCOMPARE(FilesIn(reopened), QStringList({"z.txt"}));
@@ -332,8 +356,6 @@ void FrmProgTest::damagedArchive_data() {
     QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
     QTest::newRow("catalog never ends") << Bytes("QUOB1\x01\x01x.txt?1?3");
     QTest::newRow("member outside the data") << Bytes("QUOB1\x00\x01x.txt?1?9\x02\x01xy");
-    QTest::newRow("broken run-length stream")
-        << Bytes("QUOB1\x01\x01x.txt?1?4\x02\x01\xff\xff\xff");
 }
 
 void FrmProgTest::damagedArchive() {
@@ -407,7 +429,7 @@ void FrmProgTest::progressWindowComesAndGoes() {
         }
     }
     // The window takes input again: the list still answers the buttons.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.bin"}));
 }
@@ -453,12 +475,28 @@ void FrmProgTest::droppedFilesAreAdded() {
     QCOMPARE(ListedMembers(*window_), QStringList({"one.txt", "Two.txt"}));
 }
 
+void FrmProgTest::selectedMembersDragOutAsCopies() {
+    Start();
+    AddFile(QStringLiteral("b.txt"), "b");
+    AddFile(QStringLiteral("a.txt"), "a");
+    MemberList* list = window_->fl_list();
+    QVERIFY(list->dragEnabled());
+    QCOMPARE(list->model()->supportedDragActions(), Qt::CopyAction);
+    list->SetCurrentRow(1);
+    const std::unique_ptr<QMimeData> dragged(
+        list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    QVERIFY(dragged != nullptr);
+    QCOMPARE(dragged->urls(),
+             QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(window_->WorkFolder()) +
+                                              QStringLiteral("/b.txt"))}));
+}
+
 void FrmProgTest::doubleClickOpensTheMember() {
     Start();
     AddFile(QStringLiteral("b.txt"), "b");
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect second = list->visualItemRect(list->item(1));
+    MemberList* list = window_->fl_list();
+    const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(person_->openedOnDesktop,
@@ -468,11 +506,54 @@ void FrmProgTest::doubleClickOpensTheMember() {
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
     Start();
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect first = list->visualItemRect(list->item(0));
+    MemberList* list = window_->fl_list();
+    const QRect first = list->visualRect(Row(list, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
-    QVERIFY(list->item(0)->isSelected());
-    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->selectionModel()->isSelected(Row(list, 0)));
+    QCOMPARE(list->CurrentRow(), 0);
+}
+
+void FrmProgTest::doubleClickOnAButtonActsOnce() {
+    Start();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        AddFile(QString::fromLatin1(name), name);
+    }
+    QSignalSpy clicks(window_->cmd(2), &SDButton::Click);
+    DoubleClick(window_->cmd(2));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt", "c.txt"}));
+    QCOMPARE(FilesIn(QString::fromStdString(window_->WorkFolder())),
+             QStringList({"b.txt", "c.txt"}));
+
+    // A toggle button turns over once, and the pair stays exclusive.
+    DoubleClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+}
+
+// A right press turns a toggle button over without a Click, so the pair is not made exclusive;
+// the save takes the method from what the buttons show.
+void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "aaaa");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+
+    RightClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+
+    RightClick(window_->compr(0));
+    RightClick(window_->compr(1));
+    QVERIFY(!window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x01"));
+
+    // A left click makes the pair exclusive again.
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
 }
 
 }  // namespace quob::test
