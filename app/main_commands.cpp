@@ -16,7 +16,7 @@
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -256,7 +256,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -274,6 +274,17 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
+    if (!observer.KeptAsStored().isEmpty()) {
+        QStringList quoted;
+        for (const QString& name : observer.KeptAsStored()) {
+            quoted << Quoted(name);
+        }
+        person_.MsgBox(QStringLiteral("Архив открыт, но эти файлы в нём не являются правильными "
+                                      "сжатыми потоками и взяты без распаковки, как записаны в "
+                                      "архиве: %1.")
+                           .arg(quoted.join(QStringLiteral(", "))),
+                       MessageIcon::Warning);
+    }
     if (!hidden.isEmpty()) {
         ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
                                    "Здесь такие файлы скрыты: их нет в списке, и при сохранении "
@@ -389,6 +400,7 @@ void MainWindowCommands::SaveArchive() {
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
         ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        TestButtons();
         return;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;

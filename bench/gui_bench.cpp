@@ -90,6 +90,9 @@ class SilentObserver : public quob::ArchiveObserver {
     void ShowError(const std::string& description) override {
         std::fprintf(stderr, "error: %s\n", description.c_str());
     }
+    void OnKeptAsStored(const std::string& name) override {
+        std::fprintf(stderr, "kept as stored: %s\n", name.c_str());
+    }
 };
 
 // Ticks every 5 ms and keeps the longest gap between ticks while it runs.
@@ -163,7 +166,7 @@ void ManySmallMembers(const QString& scratch) {
         ::sync();
         QElapsedTimer clock;
         clock.start();
-        quob::ExtractArchiveTo(archive, (scratch + "/small_read").toStdString(), quiet);
+        quob::ExtractArchive(archive, (scratch + "/small_read").toStdString(), quiet);
         std::printf("reader alone, 10000 small members: %.0f ms\n", clock.nsecsElapsed() / 1e6);
         QDir(scratch + "/small_read").removeRecursively();
     }

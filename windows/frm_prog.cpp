@@ -210,6 +210,14 @@ void frm_prog::BindModel() {
     }
     for (SDButton* button : compr_) {
         connect(button, &SDButton::Click, this, [this](int index) { compr_Click(index); });
+        // A press with any mouse button turns a toggle button over before any Click, and only a
+        // left click raises one: the model follows what the button shows, so a save stores the
+        // choice on the screen.
+        connect(button, &SDButton::PropertyChanged, this, [this, button](const QString& name) {
+            if (name == QLatin1String("Check")) {
+                state_.SetComprCheck(button->Index(), button->Check());
+            }
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -18,8 +19,8 @@
 
 #include "app/command_line.h"
 #include "archive/archive.h"
+#include "base/error.h"
 #include "controls/sd_button.h"
-#include "platform/error.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
 
@@ -71,6 +72,21 @@ void Click(SDButton* button) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, middle));
 }
 
+// A double-click on the middle of the button, delivered through the window as the window system
+// would: press, release, double-click, release.
+void DoubleClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                       button->mapTo(window, button->rect().center()));
+}
+
+// A press and release of the right button on the middle of the button, through the window.
+void RightClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      button->mapTo(window, button->rect().center()));
+}
+
 // Replaces the path box's text as typing would (QTest::keyClicks takes Latin-1 only).
 void Type(QLineEdit* box, const QString& text) {
     box->selectAll();
@@ -117,6 +133,8 @@ class FrmProgTest : public QObject {
     void keysFollowTheFocus();
     void focusMarkOnlyWhenReachedByKeyboard();
     void assistiveTechnologyNamesEveryControl();
+    void doubleClickOnAButtonActsOnce();
+    void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -360,8 +378,6 @@ void FrmProgTest::damagedArchive_data() {
     QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
     QTest::newRow("catalog never ends") << Bytes("QUOB1\x01\x01x.txt?1?3");
     QTest::newRow("member outside the data") << Bytes("QUOB1\x00\x01x.txt?1?9\x02\x01xy");
-    QTest::newRow("broken run-length stream")
-        << Bytes("QUOB1\x01\x01x.txt?1?4\x02\x01\xff\xff\xff");
 }
 
 void FrmProgTest::damagedArchive() {
@@ -679,6 +695,49 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
     QCOMPARE(list->role(), QAccessible::List);
     QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+void FrmProgTest::doubleClickOnAButtonActsOnce() {
+    Start();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        AddFile(QString::fromLatin1(name), name);
+    }
+    QSignalSpy clicks(window_->cmd(2), &SDButton::Click);
+    DoubleClick(window_->cmd(2));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt", "c.txt"}));
+    QCOMPARE(FilesIn(QString::fromStdString(window_->WorkFolder())),
+             QStringList({"b.txt", "c.txt"}));
+
+    // A toggle button turns over once, and the pair stays exclusive.
+    DoubleClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+}
+
+// A right press turns a toggle button over without a Click, so the pair is not made exclusive;
+// the save takes the method from what the buttons show.
+void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "aaaa");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+
+    RightClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+
+    RightClick(window_->compr(0));
+    RightClick(window_->compr(1));
+    QVERIFY(!window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x01"));
+
+    // A left click makes the pair exclusive again.
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
 }
 
 }  // namespace quob::test
