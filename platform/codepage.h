@@ -16,4 +16,7 @@ std::optional<std::string> Utf8ToWindows1251(std::string_view utf8Text);
 // The UTF-8 text of Windows-1251 bytes; empty when a byte has no character (0x98).
 std::optional<std::string> Windows1251ToUtf8(std::string_view cp1251Text);
 
+// The UTF-8 text of Windows-1251 bytes, with `substitute` for each byte that has no character.
+std::string Windows1251ToUtf8Lossy(std::string_view cp1251Text, char substitute);
+
 }  // namespace quob

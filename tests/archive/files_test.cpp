@@ -98,6 +98,11 @@ TEST(CodePage, ConvertsCyrillicAndRefusesWhatWindows1251Lacks) {
     EXPECT_EQ(Utf8ToWindows1251("№€"), std::string("\xB9\x88"));
     EXPECT_EQ(Utf8ToWindows1251("日本"), std::nullopt);
     EXPECT_EQ(Utf8ToWindows1251("\xFF\xFE"), std::nullopt);  // not UTF-8
+    for (const char* malformed : {"\x80", "a\xD0", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80", "\xD0\x41"}) {
+        EXPECT_EQ(Utf8ToWindows1251(malformed), std::nullopt) << malformed;
+    }
+    EXPECT_EQ(Windows1251ToUtf8Lossy("a\x98\xE6", '?'), "a?ж");
     EXPECT_EQ(Windows1251ToUtf8("\x98"), std::nullopt);
     for (int byte = 0; byte < 256; ++byte) {
         if (byte == 0x98) {
