@@ -51,7 +51,7 @@ CatalogEntry ParseEntryText(std::string_view entryText, const std::string& archi
 }
 
 std::string DisplayName(std::string_view name1251) {
-    return Windows1251ToUtf8Lossy(name1251, '?');
+    return Windows1251ToUtf8(name1251).value_or(std::string(name1251));
 }
 
 }  // namespace quob

@@ -36,6 +36,12 @@ class Windows1251Tables {
             }
         }
         ::iconv_close(converter);
+        // Byte 0x98 is the one Windows-1251 leaves unassigned. The code page's home platform
+        // turns it into U+0098 and back, so names holding it came from there and must survive a
+        // round trip; iconv knows no such pair.
+        if (decoded_[kUnassignedByte].length == 0) {
+            decoded_[kUnassignedByte] = {{'\xC2', '\x98', 0}, 2};
+        }
         for (int byte = 0; byte < 256; ++byte) {
             const std::string_view utf8 = Decode(static_cast<std::uint8_t>(byte));
             if (utf8.empty()) {
@@ -105,6 +111,8 @@ class Windows1251Tables {
     }
 
   private:
+    static constexpr std::uint8_t kUnassignedByte = 0x98;
+
     struct Decoded {
         char bytes[3] = {};
         std::uint8_t length = 0;
@@ -144,21 +152,6 @@ std::optional<std::string> Windows1251ToUtf8(std::string_view cp1251Text) {
             return std::nullopt;
         }
         output += character;
-    }
-    return output;
-}
-
-std::string Windows1251ToUtf8Lossy(std::string_view cp1251Text, char substitute) {
-    const Windows1251Tables& tables = Tables();
-    std::string output;
-    output.reserve(cp1251Text.size() * 2);
-    for (const char byte : cp1251Text) {
-        const std::string_view character = tables.Decode(static_cast<std::uint8_t>(byte));
-        if (character.empty()) {
-            output += substitute;
-        } else {
-            output += character;
-        }
     }
     return output;
 }

@@ -5,13 +5,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_commands.h"
 #include "app/person.h"
 #include "app/window_state.h"
 
+class QKeySequence;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 
 namespace quob {
 
@@ -58,11 +61,15 @@ class frm_prog : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void ApplyStoredButtonProperties();
     void BindModel();
+    void BindKeys();
+    bool IsWindowKey(const QKeySequence& pressed) const;
+    void RunCommandKey(int index);
     void MirrorSelection();
     void MirrorCompression();
     void MirrorCommandsEnabled();
@@ -79,7 +86,8 @@ class frm_prog : public QWidget {
     std::unique_ptr<Person> person_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
-    bool mirroring_ = false;  // the selection is being put into the view, not chosen
+    bool mirroring_ = false;
+    std::vector<QShortcut*> shortcuts_;  // the selection is being put into the view, not chosen
 };
 
 }  // namespace quob

@@ -92,7 +92,7 @@ TEST(Files, JoinPathAddsOneSeparator) {
     EXPECT_EQ(JoinPath("", "b"), "b");
 }
 
-TEST(CodePage, ConvertsCyrillicAndRefusesWhatWindows1251Lacks) {
+TEST(CodePage, ConvertsEveryByteAndRefusesWhatWindows1251Lacks) {
     EXPECT_EQ(Utf8ToWindows1251("Ёж.txt"), std::string("\xA8\xE6.txt"));
     EXPECT_EQ(Windows1251ToUtf8("\xA8\xE6.txt"), std::string("Ёж.txt"));
     EXPECT_EQ(Utf8ToWindows1251("№€"), std::string("\xB9\x88"));
@@ -102,12 +102,13 @@ TEST(CodePage, ConvertsCyrillicAndRefusesWhatWindows1251Lacks) {
                                   "\xF4\x90\x80\x80", "\xD0\x41"}) {
         EXPECT_EQ(Utf8ToWindows1251(malformed), std::nullopt) << malformed;
     }
-    EXPECT_EQ(Windows1251ToUtf8Lossy("a\x98\xE6", '?'), "a?ж");
-    EXPECT_EQ(Windows1251ToUtf8("\x98"), std::nullopt);
+    // The unassigned byte and DEL are the characters of the same codes, as on the home platform.
+    EXPECT_EQ(Windows1251ToUtf8("a\x98\x98z\x7F\x98"),
+              std::string("a\xC2\x98\xC2\x98z\x7F\xC2\x98"));
+    EXPECT_EQ(Utf8ToWindows1251("\xC2\x98\xD0\x81\xC2\x98\x7F"), std::string("\x98\xA8\x98\x7F"));
+    EXPECT_EQ(Utf8ToWindows1251("\xC2\x97"), std::nullopt);  // U+0097: not in the code page
+    EXPECT_EQ(Utf8ToWindows1251("\xC2"), std::nullopt);      // cut short
     for (int byte = 0; byte < 256; ++byte) {
-        if (byte == 0x98) {
-            continue;
-        }
         const std::string single(1, static_cast<char>(byte));
         const std::optional<std::string> utf8 = Windows1251ToUtf8(single);
         ASSERT_TRUE(utf8) << byte;

@@ -150,7 +150,7 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         {"dot dot", MakeArchive(0, {"..?1?2"}, BytesOf("x")), kErrorBadName},
         {"empty name", MakeArchive(0, {"?1?2"}, BytesOf("x")), kErrorBadName},
         {"control character", MakeArchive(0, {"a\x03z?1?2"}, BytesOf("x")), kErrorBadName},
-        {"byte without a character", MakeArchive(0, {"a\x98z?1?2"}, BytesOf("x")), kErrorBadName},
+        {"unit separator", MakeArchive(0, {"a\x1Fz?1?2"}, BytesOf("x")), kErrorBadName},
     };
     for (const DamagedCase& damaged : cases) {
         SCOPED_TRACE(damaged.fault);
