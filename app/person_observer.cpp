@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "messages/error_texts.h"
+
 namespace quob {
 
 PersonObserver::PersonObserver(Person& person, std::function<void(std::uint8_t)> onMethod)
@@ -11,8 +13,8 @@ void PersonObserver::OnBegin() {
     person_.ProgressBegin();
 }
 
-void PersonObserver::OnPhase(const std::string& statusText) {
-    person_.ProgressPhase(QString::fromStdString(statusText));
+void PersonObserver::OnPhase(ArchivePhase phase) {
+    person_.ProgressPhase(QString::fromStdString(PhaseText(phase)));
 }
 
 void PersonObserver::OnItem(const std::string& name) {
@@ -37,8 +39,8 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
     keptAsStored_ << QString::fromStdString(name);
 }
 
-void PersonObserver::ShowError(const std::string& description) {
-    person_.MsgBox(QString::fromStdString(description), MessageIcon::Stop);
+void PersonObserver::ShowError(const Error& failure) {
+    person_.MsgBox(QString::fromStdString(DescribeError(failure)), MessageIcon::Stop);
 }
 
 }  // namespace quob

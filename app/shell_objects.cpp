@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 
@@ -79,8 +80,7 @@ void Fso::CopyFolder(const std::string& source, const std::string& destination) 
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
-        throw Error(EINVAL, "Нельзя скопировать папку «" + source + "» в «" + destination +
-                                "»: это она сама или папка внутри неё.");
+        throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
     if (!FolderExists(destination)) {
         CreateFolders(destination);

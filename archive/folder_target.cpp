@@ -4,7 +4,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -49,9 +49,7 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     for (const std::string& name : names_) {
         const PathStatus status = StatusOf(JoinPath(folder_, name), false);
         if (status.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, "В папке «" + folder_ +
-                                                  "» уже есть папка с именем «" + name +
-                                                  "»: файл из архива нельзя записать на её место.");
+            throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
         }
         taken_.push_back(status.Exists());
     }

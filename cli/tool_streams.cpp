@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 
 namespace quob::cli {
 namespace {

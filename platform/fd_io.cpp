@@ -11,7 +11,8 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -31,7 +32,7 @@ std::string JoinedTemporaryPattern(const std::string& folder, const char* name) 
 }
 
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
-    throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
+    throw Error(kErrorFileShrank, {.path = path});
 }
 
 bool IsKernelCopyUnsupported(int errorNumber) {

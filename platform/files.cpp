@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 
 namespace quob {
@@ -140,7 +141,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
         ThrowErrno(errno, source);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Error(EINVAL, "«" + source + "» не является обычным файлом.");
+        throw Error(kErrorNotAFile, {.path = source});
     }
     TemporaryFile copy(ParentFolder(destination));
     FdSink sink(copy.Fd(), destination);

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "file_fixture.h"
+#include "messages/error_texts.h"
 
 namespace quob {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
         WorkFolderLease::Create(At("missing"));
         FAIL() << "expected a failure";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find(At("missing")), std::string::npos);
+        EXPECT_NE(DescribeError(error).find(At("missing")), std::string::npos);
     }
 }
 
