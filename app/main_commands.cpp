@@ -400,6 +400,9 @@ std::string MainWindowCommands::MemberPath(const QString& name) const {
 }
 
 void MainWindowCommands::ShowFailure(const QString& description) {
+    if (person_.Abandoned()) {
+        return;
+    }
     person_.MsgBox(description, MessageIcon::Stop);
 }
 

@@ -24,6 +24,8 @@ class PersonObserver : public ArchiveObserver {
     void ShowError(const std::string& description) override;
 
   private:
+    void StopWhenAbandoned() const;
+
     Person& person_;
     std::function<void(std::uint8_t)> onMethod_;
 };

@@ -6,6 +6,7 @@
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
+#include "cli/termination.h"
 #include "cli/usage_text.h"
 #include "platform/error.h"
 
@@ -52,6 +53,7 @@ int Fail(const std::string& description) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quob::cli::RemoveTemporariesOnTermination();
     CliRequest request;
     try {
         request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

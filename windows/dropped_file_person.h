@@ -33,6 +33,10 @@ class DroppedFilePerson : public Person {
         person_.ProgressBytes(done, total);
     }
     void ProgressEnd() override { person_.ProgressEnd(); }
+    void Abandon() override {
+        Person::Abandon();
+        person_.Abandon();
+    }
 
   private:
     Person& person_;

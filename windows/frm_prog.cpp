@@ -217,8 +217,30 @@ void frm_prog::MirrorCommandsEnabled() {
     fl_list_->SetTakesDrops(state_.CommandEnabled(kAddCommand));
 }
 
+template <typename Command>
+void frm_prog::RunCommand(Command&& command) {
+    ++commandsRunning_;
+    struct Finish {
+        frm_prog& window;
+        ~Finish() {
+            if (--window.commandsRunning_ == 0 && window.closeRequested_) {
+                QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+    } finish{*this};
+    command();
+}
+
+void frm_prog::CloseForTermination() {
+    closeRequested_ = true;
+    dropped_->Abandon();
+    if (commandsRunning_ == 0) {
+        close();
+    }
+}
+
 void frm_prog::Form_Load(const QString& commandLineText) {
-    commands_->Form_Load(commandLineText);
+    RunCommand([&] { commands_->Form_Load(commandLineText); });
 }
 
 void frm_prog::TestButtons() {
@@ -226,7 +248,7 @@ void frm_prog::TestButtons() {
 }
 
 void frm_prog::QuobOpen() {
-    commands_->QuobOpen();
+    RunCommand([&] { commands_->QuobOpen(); });
 }
 
 void frm_prog::compr_Click(int index) {
@@ -240,24 +262,26 @@ void frm_prog::compr_Click(int index) {
 }
 
 void frm_prog::cmd_Click(int index) {
-    commands_->cmd_Click(index);
+    RunCommand([&] { commands_->cmd_Click(index); });
 }
 
 void frm_prog::fl_list_DblClick() {
-    commands_->fl_list_DblClick();
+    RunCommand([&] { commands_->fl_list_DblClick(); });
 }
 
 // Each file goes through the add command as if chosen in its dialog, so it is checked, copied
 // and listed, or refused with a message, exactly like that.
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (!state_.CommandEnabled(kAddCommand) || !isEnabled()) {
-            break;
+    RunCommand([&] {
+        for (const QString& path : paths) {
+            if (!state_.CommandEnabled(kAddCommand) || !isEnabled() || closeRequested_) {
+                break;
+            }
+            dropped_->AnswerNextOpen(path);
+            commands_->cmd_Click(kAddCommand);
+            dropped_->Forget();
         }
-        dropped_->AnswerNextOpen(path);
-        commands_->cmd_Click(kAddCommand);
-        dropped_->Forget();
-    }
+    });
 }
 
 void frm_prog::PlaceInScreenCentre() {
@@ -271,7 +295,7 @@ void frm_prog::PlaceInScreenCentre() {
 // While an archive is read or written the window is disabled and must stay open: the work
 // runs inside its events.
 void frm_prog::closeEvent(QCloseEvent* event) {
-    if (!isEnabled()) {
+    if (!isEnabled() || (closeRequested_ && commandsRunning_ > 0)) {
         event->ignore();
         return;
     }

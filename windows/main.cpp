@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "windows/frm_prog.h"
+#include "windows/termination_watch.h"
 #include "windows/window_pictures.h"
 
 namespace {
@@ -36,9 +37,13 @@ int main(int argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     const QString screenshot = TakeScreenshotOption(arguments);
 
+    // A logout or kill closes the window as the person would: the unload removes the work folder.
+    quob::TerminationWatch termination;
     std::unique_ptr<quob::frm_prog> window;
-    quob::Main([&window, &arguments] {
+    quob::Main([&window, &arguments, &termination] {
         window = std::make_unique<quob::frm_prog>();
+        QObject::connect(&termination, &quob::TerminationWatch::TerminationRequested, window.get(),
+                         &quob::frm_prog::CloseForTermination);
         window->show();
         window->Form_Load(quob::CommandLineText(arguments));
     });
@@ -48,5 +53,7 @@ int main(int argc, char** argv) {
             QApplication::exit(saved ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.reset();
+    return termination.ReceivedSignal() != 0 ? 128 + termination.ReceivedSignal() : status;
 }

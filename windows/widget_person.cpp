@@ -1,5 +1,6 @@
 #include "windows/widget_person.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,9 @@ WidgetPerson::WidgetPerson(QWidget& mainWindow) : main_(mainWindow) {}
 WidgetPerson::~WidgetPerson() = default;
 
 OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
+    if (Abandoned()) {
+        return {};
+    }
     QFileDialog dialog(DialogParent(), request.dialogTitle);
     // Like the classic open dialog, a typed name need not exist yet: choosing a new archive
     // path and saving to it is how an archive is started.
@@ -40,6 +44,9 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
 
 QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
                                const QString& defaultAnswer) {
+    if (Abandoned()) {
+        return {};
+    }
     bool accepted = false;
     const QString answer = QInputDialog::getText(DialogParent(), title, prompt, QLineEdit::Normal,
                                                  defaultAnswer, &accepted);
@@ -47,6 +54,9 @@ QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
 }
 
 void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
+    if (Abandoned()) {
+        return;
+    }
     QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
     box.exec();
@@ -88,6 +98,17 @@ void WidgetPerson::ProgressBytes(std::uint64_t done, std::uint64_t total) {
 void WidgetPerson::ProgressEnd() {
     progress_.reset();
     main_.setEnabled(true);
+}
+
+void WidgetPerson::Abandon() {
+    Person::Abandon();
+    // Dialogs can stack (a message over a dialog); each close ends the innermost one's loop.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!modal->close()) {
+            break;
+        }
+        modal->hide();
+    }
 }
 
 QWidget* WidgetPerson::DialogParent() const {
