@@ -1,9 +1,11 @@
 #include "app/main_commands.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -90,6 +92,7 @@ void MainWindowCommands::Form_Load(const QString& commandLineText) {
         } catch (const std::exception&) {
             // The window opens all the same; every command then says that the folder is missing.
         }
+        state_.MemberModel().SetFolder(WorkFolder());
     }
     InitShellObjects();
     try {
@@ -109,10 +112,11 @@ void MainWindowCommands::Form_Unload() {
         // Whatever is left is no longer locked, so a later start removes it.
     }
     work_.reset();
+    state_.MemberModel().SetFolder(std::string());
 }
 
 void MainWindowCommands::cmd_Click(int index) {
-    try {
+    ShowingFailure([this, index] {
         switch (index) {
             case kChooseCommand:
                 ChooseAndOpenArchive();
@@ -138,12 +142,27 @@ void MainWindowCommands::cmd_Click(int index) {
             default:
                 break;
         }
+    });
+}
+
+void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
+    try {
+        steps();
     } catch (const Error& error) {
         ShowFailure(QString::fromStdString(error.description()));
     } catch (const std::bad_alloc&) {
         ShowFailure(QStringLiteral("Недостаточно памяти."));
     } catch (const std::exception& error) {
         ShowFailure(QString::fromStdString(error.what()));
+    }
+}
+
+void MainWindowCommands::AddFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (!state_.CommandEnabled(kAddCommand)) {
+            break;
+        }
+        ShowingFailure([this, &path] { AddChosenFile(path, QFileInfo(path).fileName()); });
     }
 }
 
@@ -251,6 +270,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         throw;
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
+    state_.MemberModel().SetFolder(WorkFolder());
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -286,18 +306,20 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 void MainWindowCommands::AddFile() {
     const OpenFileAnswer answer =
         person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    AddChosenFile(answer.fileName, answer.fileTitle);
+}
+
+void MainWindowCommands::AddChosenFile(const QString& path, const QString& name) {
     // A hidden file is not added, as it never was; a link to a file is.
-    if (answer.fileName.isEmpty() || answer.fileTitle.startsWith(u'.') ||
-        !IsNamedFile(answer.fileName.toStdString())) {
+    if (path.isEmpty() || name.startsWith(u'.') || !IsNamedFile(path.toStdString())) {
         return;
     }
-    const QString& name = answer.fileTitle;
     if (const std::optional<QString> problem = StorableNameProblem(name)) {
         ShowFailure(*problem);
         return;
     }
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(answer.fileName.toStdString(), MemberPath(name));
+    CopyFileReplacing(path.toStdString(), MemberPath(name));
     if (state_.IndexOfMember(name) == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);

@@ -5,6 +5,8 @@
 // forwards its events here and mirrors the MainWindowState into its widgets.
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +45,12 @@ class MainWindowCommands {
     // cannot be read, since the list then still holds the previous members.
     void cmd_Click(int index);
 
+    // Adds the files at paths one after the other, each exactly as command 1 adds the file
+    // chosen in its dialog: checked, copied into the work folder, listed, the first entry
+    // selected, or refused with a message. A failure ends that file's add with its message
+    // box; the next file goes on. Stops when cmd(1) is disabled. Never throws.
+    void AddFiles(const QStringList& paths);
+
     // Runs command 3 whatever the open button's Enabled flag; with nothing selected it does
     // nothing.
     void fl_list_DblClick();
@@ -79,6 +87,8 @@ class MainWindowCommands {
   private:
     void ChooseAndOpenArchive();
     void AddFile();
+    // Steps 2 to 5 of the add for the file at path, to be listed under name.
+    void AddChosenFile(const QString& path, const QString& name);
     void DeleteSelected();
     void OpenSelected();
     void RenameSelected();
@@ -91,6 +101,8 @@ class MainWindowCommands {
     std::string RequireWorkFolder() const;
     std::string MemberPath(const QString& name) const;
     void ShowFailure(const QString& description);
+    // Runs steps; a failure ends them with a message box holding its description.
+    void ShowingFailure(const std::function<void()>& steps);
 
     MainWindowState& state_;
     Person& person_;

@@ -30,14 +30,12 @@ void MainWindowState::SetPathText(const QString& text) {
 }
 
 int MainWindowState::IndexOfMember(const QString& name) const {
-    const qsizetype index = members_.indexOf(name);
-    return index < 0 ? kNoSelection : static_cast<int>(index);
+    const int index = members_.IndexOf(name);
+    return index < 0 ? kNoSelection : index;
 }
 
 int MainWindowState::AddMemberSorted(const QString& name) {
-    const auto place = std::upper_bound(members_.begin(), members_.end(), name, MemberNameLess);
-    const int position = static_cast<int>(place - members_.begin());
-    members_.insert(position, name);
+    const int position = members_.AddSorted(name);
     const bool selectionMoved = selected_ != kNoSelection && selected_ >= position;
     if (selectionMoved) {
         ++selected_;
@@ -50,21 +48,21 @@ int MainWindowState::AddMemberSorted(const QString& name) {
 }
 
 void MainWindowState::InsertMemberAt(int position, const QString& name) {
-    members_.insert(std::clamp(position, 0, MemberCount()), name);
+    members_.InsertAt(position, name);
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
 }
 
 void MainWindowState::RemoveMemberAt(int position) {
-    members_.removeAt(position);
+    members_.RemoveAt(position);
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
 }
 
 void MainWindowState::ReplaceMembers(QStringList names) {
-    members_ = std::move(names);
+    members_.Replace(std::move(names));
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
@@ -82,7 +80,7 @@ bool MainWindowState::Select(int position) {
 }
 
 QString MainWindowState::SelectedMember() const {
-    return selected_ == kNoSelection ? QString() : members_.at(selected_);
+    return selected_ == kNoSelection ? QString() : members_.Names().at(selected_);
 }
 
 void MainWindowState::SetComprCheck(int index, bool check) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <array>
 
+#include "app/member_list_model.h"
+
 namespace quob {
 
 inline constexpr int kCommandCount = 7;  // cmd(0) .. cmd(6)
@@ -31,9 +33,12 @@ class MainWindowState : public QObject {
     const QString& PathText() const { return pathText_; }
     void SetPathText(const QString& text);
 
-    // The member list (`fl_list`).
-    const QStringList& Members() const { return members_; }
-    int MemberCount() const { return static_cast<int>(members_.size()); }
+    // The member list (`fl_list`), as the model the window's list view shows. Change it only
+    // through the calls below, which keep the selection and MembersChanged in step.
+    const MemberListModel& MemberModel() const { return members_; }
+    MemberListModel& MemberModel() { return members_; }
+    const QStringList& Members() const { return members_.Names(); }
+    int MemberCount() const { return members_.Count(); }
     // Position of the entry whose text is exactly name, or kNoSelection.
     int IndexOfMember(const QString& name) const;
     // Sorted insertion: after every entry not greater than name. Returns the position used.
@@ -71,7 +76,7 @@ class MainWindowState : public QObject {
 
   private:
     QString pathText_;
-    QStringList members_;
+    MemberListModel members_;
     int selected_ = kNoSelection;
     std::array<bool, kCompressionCount> compr_{false, true};
     std::array<bool, kCommandCount> enabled_{true, true, true, true, true, true, true};

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -179,7 +178,7 @@ void ManySmallMembers(const QString& scratch) {
     std::printf(
         "open 10000 small members: %.0f ms, %d entries listed; %.0f ms of it after "
         "the progress window closed (listing, sorting, filling the list)\n",
-        ms, window->fl_list()->count(), person->sinceWorkEnded.nsecsElapsed() / 1e6);
+        ms, window->State().MemberCount(), person->sinceWorkEnded.nsecsElapsed() / 1e6);
 }
 
 void Report(const char* what, int mib, int method, const LoopWatch& watch,
@@ -239,7 +238,7 @@ void OneBigMember(const QString& scratch, int mib, int method) {
     window->cmd_Click(0);
     watch.Stop();
     Report("open", mib, method, watch, *person);
-    std::printf("  %d entries listed\n", window->fl_list()->count());
+    std::printf("  %d entries listed\n", window->State().MemberCount());
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <exception>
 
 #include "app/command_line.h"
@@ -13,7 +13,6 @@
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
 #include "resources/resource_paths.h"
-#include "windows/dropped_file_person.h"
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
@@ -68,8 +67,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     ApplyStoredButtonProperties();
 
     person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
-    dropped_ = std::make_unique<DroppedFilePerson>(*person_);
-    commands_ = std::make_unique<MainWindowCommands>(state_, *dropped_, std::move(tempBase));
+    commands_ = std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase));
 
     BindModel();
     MirrorCommandsEnabled();
@@ -97,6 +95,7 @@ void frm_prog::CreateControls() {
     fl_list_->setObjectName(QStringLiteral("fl_list"));
     fl_list_->setFont(FixedPitchFont());
     fl_list_->setGeometry(TwipsRect(240, 1080, 4095, 3390));
+    fl_list_->setModel(&state_.MemberModel());
 
     for (int index = 0; index < kCommandCount; ++index) {
         cmd_[index] = new SDButton(this, index);
@@ -159,11 +158,16 @@ void frm_prog::BindModel() {
     connect(fl_, &QLineEdit::textEdited, this,
             [this](const QString& text) { state_.SetPathText(text); });
 
-    connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorMembers);
+    // The view follows the model's rows by itself; only the selection is mirrored.
+    connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorSelection);
     connect(&state_, &MainWindowState::SelectionChanged, this, &frm_prog::MirrorSelection);
-    connect(fl_list_, &QListWidget::currentRowChanged, this,
-            [this](int row) { state_.Select(row); });
-    connect(fl_list_, &QListWidget::itemDoubleClicked, this, [this] { fl_list_DblClick(); });
+    connect(fl_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!mirroring_ && !state_.MemberModel().Changing()) {
+                    state_.Select(current.isValid() ? current.row() : kNoSelection);
+                }
+            });
+    connect(fl_list_, &QAbstractItemView::doubleClicked, this, [this] { fl_list_DblClick(); });
     // Queued, so that the drag's source is released before any dialog of the add shows.
     connect(fl_list_, &MemberList::FilesDropped, this, &frm_prog::AddDroppedFiles,
             Qt::QueuedConnection);
@@ -180,23 +184,13 @@ void frm_prog::BindModel() {
     }
 }
 
-void frm_prog::MirrorMembers() {
-    {
-        const QSignalBlocker quiet(fl_list_);
-        fl_list_->clear();
-        fl_list_->addItems(state_.Members());
-    }
-    MirrorSelection();
-}
-
 void frm_prog::MirrorSelection() {
-    const QSignalBlocker quiet(fl_list_);
+    const QScopedValueRollback quiet(mirroring_, true);
     const int selected = state_.Selected();
     if (selected == kNoSelection) {
-        fl_list_->setCurrentRow(-1);
-        fl_list_->clearSelection();
-    } else if (fl_list_->currentRow() != selected) {
-        fl_list_->setCurrentRow(selected);
+        fl_list_->SetCurrentRow(-1);
+    } else if (fl_list_->CurrentRow() != selected) {
+        fl_list_->SetCurrentRow(selected);
     }
 }
 
@@ -233,7 +227,7 @@ void frm_prog::RunCommand(Command&& command) {
 
 void frm_prog::CloseForTermination() {
     closeRequested_ = true;
-    dropped_->Abandon();
+    person_->Abandon();
     if (commandsRunning_ == 0) {
         close();
     }
@@ -269,19 +263,10 @@ void frm_prog::fl_list_DblClick() {
     RunCommand([&] { commands_->fl_list_DblClick(); });
 }
 
-// Each file goes through the add command as if chosen in its dialog, so it is checked, copied
-// and listed, or refused with a message, exactly like that.
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
-    RunCommand([&] {
-        for (const QString& path : paths) {
-            if (!state_.CommandEnabled(kAddCommand) || !isEnabled() || closeRequested_) {
-                break;
-            }
-            dropped_->AnswerNextOpen(path);
-            commands_->cmd_Click(kAddCommand);
-            dropped_->Forget();
-        }
-    });
+    if (isEnabled()) {
+        RunCommand([&] { commands_->AddFiles(paths); });
+    }
 }
 
 void frm_prog::PlaceInScreenCentre() {

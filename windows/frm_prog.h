@@ -15,7 +15,6 @@ class QLineEdit;
 
 namespace quob {
 
-class DroppedFilePerson;
 class MemberList;
 class SDButton;
 
@@ -70,7 +69,6 @@ class frm_prog : public QWidget {
     void CreateControls();
     void ApplyStoredButtonProperties();
     void BindModel();
-    void MirrorMembers();
     void MirrorSelection();
     void MirrorCompression();
     void MirrorCommandsEnabled();
@@ -89,11 +87,11 @@ class frm_prog : public QWidget {
     std::array<QLabel*, 2> lbl_{};
 
     std::unique_ptr<Person> person_;
-    std::unique_ptr<DroppedFilePerson> dropped_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
     int commandsRunning_ = 0;
     bool closeRequested_ = false;
+    bool mirroring_ = false;  // the selection is being put into the view, not chosen
 };
 
 }  // namespace quob

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <QLockFile>
+#include <QMimeData>
+#include <QUrl>
 #include <map>
 #include <memory>
 
@@ -282,6 +284,61 @@ TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
     commands_->cmd_Click(1);
     EXPECT_TRUE(OnlyStopMessage().contains(QString::fromStdString(locked)));
     EXPECT_EQ(Take(), before);
+}
+
+TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
+    Add("m.txt", "old");
+    WriteFile(sources_ + "/b.txt", "b");
+    WriteFile(sources_ + "/m.txt", "new");
+    WriteFile(sources_ + "/.hidden", "h");
+    WriteFile(sources_ + "/what?.txt", "q");
+    MakeFolder(sources_ + "/folder");
+    ASSERT_TRUE(state_.Select(0));
+
+    commands_->AddFiles({QString::fromStdString(sources_ + "/what?.txt"),
+                         QString::fromStdString(sources_ + "/folder"),
+                         QString::fromStdString(sources_ + "/.hidden"),
+                         QString::fromStdString(sources_ + "/m.txt"),
+                         QString::fromStdString(sources_ + "/b.txt")});
+    EXPECT_EQ(person_.openRequests.size(), 1u);  // only the first add's own
+    // The unstorable name is refused and the rest go on; a listed name only gets new content.
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
+    EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
+    EXPECT_EQ(state_.Selected(), 0);
+    EXPECT_EQ(WorkFile("m.txt"), "new");
+    EXPECT_EQ(WorkFile("b.txt"), "b");
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"b.txt", "m.txt"}));
+
+    // Nothing is added while the add command is off.
+    state_.SetPathText(QString());
+    commands_->TestButtons();
+    WriteFile(sources_ + "/c.txt", "c");
+    commands_->AddFiles({QString::fromStdString(sources_ + "/c.txt")});
+    EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
+}
+
+TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
+    Add("b.txt", "b");
+    Add("a.txt", "a");
+    const MemberListModel& model = state_.MemberModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "a.txt");
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b.txt");
+    EXPECT_TRUE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_FALSE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(model.supportedDragActions(), Qt::CopyAction);
+
+    const std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(1, 0)}));
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_EQ(dragged->urls().at(0).toLocalFile().toStdString(), Work() + "/b.txt");
+
+    // After an open the rows name the files of the new work folder.
+    Save();
+    OpenPath(archive_);
+    const std::unique_ptr<QMimeData> reopened(model.mimeData({model.index(0, 0)}));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->urls().at(0).toLocalFile().toStdString(), Work() + "/a.txt");
 }
 
 // --- commands 2 and 3: delete and open ----------------------------------------------------

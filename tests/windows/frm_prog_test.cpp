@@ -44,10 +44,15 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 QStringList ListedMembers(const frm_prog& window) {
     QStringList shown;
-    for (int row = 0; row < window.fl_list()->count(); ++row) {
-        shown << window.fl_list()->item(row)->text();
+    const QAbstractItemModel* model = window.fl_list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown << model->index(row, 0).data().toString();
     }
     return shown;
+}
+
+QModelIndex Row(const MemberList* list, int row) {
+    return list->model()->index(row, 0);
 }
 
 QStringList FilesIn(const QString& folder) {
@@ -104,6 +109,7 @@ class FrmProgTest : public QObject {
     void progressWindowComesAndGoes_data();
     void progressWindowComesAndGoes();
     void droppedFilesAreAdded();
+    void selectedMembersDragOutAsCopies();
     void doubleClickOpensTheMember();
     void ctrlClickKeepsTheSelectionShown();
 
@@ -247,7 +253,7 @@ void FrmProgTest::editThroughTheWindow() {
     AddFile(QStringLiteral("a.txt"), "aaa");
     // Without regard to case, unlike QListWidget's own sorting.
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "B.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 0);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 0);
     QCOMPARE(FilesIn(work), QStringList({"B.txt", "a.txt"}));
 
     // Type the archive path, choose no compression, save.
@@ -283,16 +289,16 @@ void FrmProgTest::editThroughTheWindow() {
     QCOMPARE(ReadBytes(reopened + "/a.txt"), QByteArray("aaa"));
 
     // Rename B.txt to z.txt: the entry keeps its place and stays selected.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     person_->inputAnswers.push_back(QStringLiteral("z.txt"));
     Click(window_->cmd(4));
     QCOMPARE(person_->inputsAsked.back().defaultAnswer, QStringLiteral("B.txt"));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "z.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 1);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 1);
     QCOMPARE(FilesIn(reopened), QStringList({"a.txt", "z.txt"}));
 
     // Delete a.txt.
-    window_->fl_list()->setCurrentRow(0);
+    window_->fl_list()->SetCurrentRow(0);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"z.txt"}));
     QCOMPARE(FilesIn(reopened), QStringList({"z.txt"}));
@@ -407,7 +413,7 @@ void FrmProgTest::progressWindowComesAndGoes() {
         }
     }
     // The window takes input again: the list still answers the buttons.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.bin"}));
 }
@@ -453,12 +459,28 @@ void FrmProgTest::droppedFilesAreAdded() {
     QCOMPARE(ListedMembers(*window_), QStringList({"one.txt", "Two.txt"}));
 }
 
+void FrmProgTest::selectedMembersDragOutAsCopies() {
+    Start();
+    AddFile(QStringLiteral("b.txt"), "b");
+    AddFile(QStringLiteral("a.txt"), "a");
+    MemberList* list = window_->fl_list();
+    QVERIFY(list->dragEnabled());
+    QCOMPARE(list->model()->supportedDragActions(), Qt::CopyAction);
+    list->SetCurrentRow(1);
+    const std::unique_ptr<QMimeData> dragged(
+        list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    QVERIFY(dragged != nullptr);
+    QCOMPARE(dragged->urls(),
+             QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(window_->WorkFolder()) +
+                                              QStringLiteral("/b.txt"))}));
+}
+
 void FrmProgTest::doubleClickOpensTheMember() {
     Start();
     AddFile(QStringLiteral("b.txt"), "b");
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect second = list->visualItemRect(list->item(1));
+    MemberList* list = window_->fl_list();
+    const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(person_->openedOnDesktop,
@@ -468,11 +490,11 @@ void FrmProgTest::doubleClickOpensTheMember() {
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
     Start();
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect first = list->visualItemRect(list->item(0));
+    MemberList* list = window_->fl_list();
+    const QRect first = list->visualRect(Row(list, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
-    QVERIFY(list->item(0)->isSelected());
-    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->selectionModel()->isSelected(Row(list, 0)));
+    QCOMPARE(list->CurrentRow(), 0);
 }
 
 }  // namespace quob::test
