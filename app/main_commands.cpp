@@ -16,7 +16,7 @@
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -274,6 +274,17 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
+    if (!observer.KeptAsStored().isEmpty()) {
+        QStringList quoted;
+        for (const QString& name : observer.KeptAsStored()) {
+            quoted << Quoted(name);
+        }
+        person_.MsgBox(QStringLiteral("Архив открыт, но эти файлы в нём не являются правильными "
+                                      "сжатыми потоками и взяты без распаковки, как записаны в "
+                                      "архиве: %1.")
+                           .arg(quoted.join(QStringLiteral(", "))),
+                       MessageIcon::Warning);
+    }
     if (!hidden.isEmpty()) {
         ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
                                    "Здесь такие файлы скрыты: их нет в списке, и при сохранении "

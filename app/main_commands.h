@@ -60,7 +60,8 @@ class MainWindowCommands {
     // and the work folder; after a failure (shown by the reader) both are exactly as they were.
     // The compression pair shows the method the reader found, even when the read then fails.
     // Members named with a leading "." are read but, being hidden files here, neither listed nor
-    // saved: a message names them. A path box naming no ordinary file opens nothing and says
+    // saved: a message names them. Members kept as stored because they are not consistent
+    // streams are named in one warning after the open. A path box naming no ordinary file opens nothing and says
     // nothing. Ends with TestButtons. Never throws.
     void QuobOpen();
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace quob {
 
@@ -37,6 +37,10 @@ void PersonObserver::OnMethod(std::uint8_t methodCode) {
 
 void PersonObserver::OnEnd() {
     person_.ProgressEnd();
+}
+
+void PersonObserver::OnKeptAsStored(const std::string& name) {
+    keptAsStored_ << QString::fromStdString(name);
 }
 
 void PersonObserver::ShowError(const std::string& description) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 

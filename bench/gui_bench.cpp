@@ -90,6 +90,9 @@ class SilentObserver : public quob::ArchiveObserver {
     void ShowError(const std::string& description) override {
         std::fprintf(stderr, "error: %s\n", description.c_str());
     }
+    void OnKeptAsStored(const std::string& name) override {
+        std::fprintf(stderr, "kept as stored: %s\n", name.c_str());
+    }
 };
 
 // Ticks every 5 ms and keeps the longest gap between ticks while it runs.

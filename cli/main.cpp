@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
 #include "cli/usage_text.h"
-#include "platform/error.h"
 
 namespace {
 

@@ -25,15 +25,6 @@ class VectorSink final : public ByteSink {
 
 }  // namespace
 
-std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
-    if (offset >= size_) {
-        return 0;
-    }
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
-    std::memcpy(dst, data_ + offset, count);
-    return count;
-}
-
 void AppendByte(ByteBuffer& buffer, std::int32_t& position, std::uint8_t value) {
     if (position < 0) {
         throw std::out_of_range("AppendByte: negative position");

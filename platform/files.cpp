@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/error.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 
 namespace quob {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/errno_text.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"

@@ -57,8 +57,10 @@ void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
     if (Abandoned()) {
         return;
     }
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
+    const QMessageBox::Icon shown = icon == MessageIcon::Stop      ? QMessageBox::Critical
+                                    : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+    QMessageBox box(shown, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
     box.exec();
 }
 

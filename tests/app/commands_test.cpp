@@ -10,12 +10,14 @@
 #include "app/shell_objects.h"
 #include "app/startup.h"
 #include "app/ui_texts.h"
+#include "base/error.h"
 #include "fake_person.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 
 namespace quob {
 namespace {
+
+using namespace std::string_literals;
 
 using testing::FakePerson;
 using testing::FileFixture;
@@ -548,6 +550,69 @@ TEST_F(CommandsTest, OpenSaysWhichMembersItCanNeitherShowNorKeep) {
     Save();
     OpenPath(archive_);
     EXPECT_TRUE(person_.messages.empty()) << "an archive of ordinary names opens silently";
+}
+
+// Members that are not consistent streams under method 1 are taken as stored: the archive opens,
+// and one warning names every such member.
+TEST_F(CommandsTest, OpenKeepsMembersThatDoNotDecodeAndNamesThemInOneWarning) {
+    const struct {
+        const char* fault;
+        std::string bytes;
+        QStringList members;
+        std::map<std::string, std::string> content;
+        QStringList named;
+    } cases[] = {
+        {"no terminator",
+         "QUOB1\x01\x01"
+         "a.txt?1?4\x02\x01"
+         "ABC"s,
+         Names({"a.txt"}),
+         {{"a.txt", "ABC"}},
+         Names({"«a.txt»"})},
+        {"second member, literals past the end",
+         "QUOB1\x01\x01"
+         "g?1?4\x02"
+         "b?4?8\x02\x01"
+         "\x00\x00x"
+         "\x00\x05\x00"
+         "A"s,
+         Names({"b", "g"}),
+         {{"g", "x"},
+          {"b",
+           "\x00\x05\x00"
+           "A"s}},
+         Names({"«b»"})},
+        {"terminator, no data byte",
+         "QUOB1\x01\x01"
+         "z?1?3\x02"
+         "y?3?6\x02\x01"
+         "\x00\x00"
+         "\x00\x00"
+         "q"s,
+         Names({"y", "z"}),
+         {{"z", std::string(2, '\0')}, {"y", "q"}},
+         Names({"«z»"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WriteFile(archive_, c.bytes);
+        OpenPath(archive_);
+        EXPECT_EQ(state_.Members(), c.members);
+        for (const auto& [name, content] : c.content) {
+            EXPECT_EQ(WorkFile(name), content) << name;
+        }
+        const auto messages = person_.TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+        for (const QString& name : c.named) {
+            EXPECT_TRUE(messages[0].text.contains(name)) << messages[0].text.toStdString();
+        }
+        for (const QString& member : c.members) {
+            EXPECT_EQ(messages[0].text.contains(u'«' + member + u'»'),
+                      c.named.contains(u'«' + member + u'»'));
+        }
+        EXPECT_TRUE(state_.ComprCheck(1));
+    }
 }
 
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {

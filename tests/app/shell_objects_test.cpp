@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "base/error.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 #include "platform/special_folders.h"
 
 namespace quob {

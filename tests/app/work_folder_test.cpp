@@ -7,8 +7,8 @@
 #include <QLockFile>
 #include <QString>
 
+#include "base/error.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 
 namespace quob {
 namespace {

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/error.h"
 #include "platform/codepage.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "test_support.h"
 
 namespace quob::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {

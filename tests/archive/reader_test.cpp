@@ -6,11 +6,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <map>
 #include <random>
 
 #include "archive/archive.h"
 #include "archive/format.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -97,7 +98,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
                       "phase " + std::string(kPhaseDecompress)) != reader.events.end();
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
-        EXPECT_NO_THROW(TestArchive(archive));
+        EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
         std::filesystem::remove_all(out);
     }
 }
@@ -150,10 +151,6 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         {"empty name", MakeArchive(0, {"?1?2"}, BytesOf("x")), kErrorBadName},
         {"control character", MakeArchive(0, {"a\x03z?1?2"}, BytesOf("x")), kErrorBadName},
         {"byte without a character", MakeArchive(0, {"a\x98z?1?2"}, BytesOf("x")), kErrorBadName},
-        {"member not a stream", MakeArchive(1, {"a?1?4"}, BytesOf("ABC")), kErrorBadMemberStream},
-        {"second member not a stream",
-         MakeArchive(1, {"good?1?4", "bad?4?7"}, {0x00, 0x00, 'x', 'A', 'B', 'C'}),
-         kErrorBadMemberStream},
     };
     for (const DamagedCase& damaged : cases) {
         SCOPED_TRACE(damaged.fault);
@@ -177,6 +174,56 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         EXPECT_EQ(ExtractArchive(archive, second), "");
         EXPECT_TRUE(EntriesOf(tmp).empty());
         EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "tmp"}));
+    }
+}
+
+// A method-1 member that is not a consistent stream was a file that could not be compressed when
+// the archive was written: it is extracted as stored and reported, and the rest decode as usual.
+TEST_F(ReaderTest, KeepsMembersThatAreNotConsistentStreamsAsStored) {
+    struct Case {
+        const char* fault;
+        Bytes bytes;
+        std::map<std::string, Bytes> extracted;
+        std::vector<std::string> keptAsStored;
+    };
+    const Case cases[] = {
+        {"no terminator",
+         MakeArchive(1, {"a?1?4"}, {0x41, 0x42, 0x43}),
+         {{"a", {0x41, 0x42, 0x43}}},
+         {"a"}},
+        {"literals past the end after a good member",
+         MakeArchive(1, {"good?1?4", "bad?4?8"}, {0x00, 0x00, 'x', 0x00, 0x05, 0x00, 0x41}),
+         {{"good", BytesOf("x")}, {"bad", {0x00, 0x05, 0x00, 0x41}}},
+         {"bad"}},
+        {"terminator without a data byte",
+         MakeArchive(1, {"e?1?1", "z?1?3"}, {0x00, 0x00}),
+         {{"e", {}}, {"z", {0x00, 0x00}}},
+         {"z"}},
+        {"two of them",
+         MakeArchive(1, {"p?1?3", "q?3?5"}, {0x41, 0x42, 0x00, 0x00}),
+         {{"p", {0x41, 0x42}}, {"q", {0x00, 0x00}}},
+         {"p", "q"}},
+    };
+    for (const Case& kept : cases) {
+        SCOPED_TRACE(kept.fault);
+        WriteFile(archive, kept.bytes);
+        EXPECT_EQ(TestArchive(archive), kept.keptAsStored);
+
+        RecordingObserver observer;
+        ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_TRUE(observer.errors.empty());
+        EXPECT_EQ(observer.keptAsStored, kept.keptAsStored);
+        EXPECT_EQ(EntriesOf(out).size(), kept.extracted.size());
+        for (const auto& [name, bytes] : kept.extracted) {
+            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+        }
+        std::filesystem::remove_all(out);
+
+        RecordingObserver second;
+        const std::string folder = ExtractArchive(archive, second);
+        ASSERT_NE(folder, "");
+        EXPECT_EQ(second.keptAsStored, kept.keptAsStored);
+        std::filesystem::remove_all(folder);
     }
 }
 

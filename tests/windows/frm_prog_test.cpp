@@ -17,8 +17,8 @@
 
 #include "app/command_line.h"
 #include "archive/archive.h"
+#include "base/error.h"
 #include "controls/sd_button.h"
-#include "platform/error.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
 
@@ -338,8 +338,6 @@ void FrmProgTest::damagedArchive_data() {
     QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
     QTest::newRow("catalog never ends") << Bytes("QUOB1\x01\x01x.txt?1?3");
     QTest::newRow("member outside the data") << Bytes("QUOB1\x00\x01x.txt?1?9\x02\x01xy");
-    QTest::newRow("broken run-length stream")
-        << Bytes("QUOB1\x01\x01x.txt?1?4\x02\x01\xff\xff\xff");
 }
 
 void FrmProgTest::damagedArchive() {
