@@ -18,6 +18,7 @@
 #include "archive/member_name.h"
 #include "base/error.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 namespace {
@@ -34,8 +35,9 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A name in a message, its control characters written out (see ShownText).
 QString Quoted(const QString& name) {
-    return u'«' + name + u'»';
+    return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
@@ -256,7 +258,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -436,7 +438,7 @@ void MainWindowCommands::ShowFailure(const QString& description) {
     if (person_.Abandoned()) {
         return;
     }
-    person_.MsgBox(description, MessageIcon::Stop);
+    person_.MsgBox(QString::fromStdString(ShownText(description.toStdString())), MessageIcon::Stop);
 }
 
 }  // namespace quob

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
@@ -47,7 +48,7 @@ void PersonObserver::ShowError(const std::string& description) {
     if (person_.Abandoned()) {
         return;
     }
-    person_.MsgBox(QString::fromStdString(description), MessageIcon::Stop);
+    person_.MsgBox(QString::fromStdString(ShownText(description)), MessageIcon::Stop);
 }
 
 // The writer and reader leave every archive as it was when a failure ends them, so stopping is

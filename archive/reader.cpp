@@ -23,6 +23,8 @@
 #include "platform/errno_text.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
+#include "platform/shown_text.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -101,10 +103,7 @@ CheckedMembers CheckMembers(int archiveFd, const ArchiveCatalog& catalog, const 
 
 // Every member's path must be usable and hold nothing but a file or a link we may replace, found
 // out before the first file is written (a name too long for the file system shows up here too).
-// Returns, for each member, whether something stands at its path now.
-std::vector<bool> CheckDestinationPaths(const ArchiveCatalog& catalog,
-                                        const std::string& destFolder) {
-    std::vector<bool> taken;
+void CheckDestinationPaths(const ArchiveCatalog& catalog, const std::string& destFolder) {
     for (const CatalogMember& member : catalog.members) {
         const std::string path = JoinPath(destFolder, member.name);
         struct stat info {};
@@ -112,46 +111,26 @@ std::vector<bool> CheckDestinationPaths(const ArchiveCatalog& catalog,
             if (errno != ENOENT) {
                 ThrowErrno(errno, path);
             }
-            taken.push_back(false);
             continue;
         }
-        taken.push_back(true);
         if (S_ISDIR(info.st_mode)) {
             throw Error(kErrorMemberIsFolder, "В папке «" + destFolder +
                                                   "» уже есть папка с именем «" + member.name +
                                                   "»: файл из архива нельзя записать на её место.");
         }
     }
-    return taken;
 }
 
-// Where one member is written: straight under its name when nothing stands there (the new file
-// is ours, so a failure simply removes it), else beside it and renamed over it when complete.
-class MemberOutput {
-  public:
-    MemberOutput(const std::string& destFolder, const std::string& target, bool taken)
-        : target_(target) {
-        if (!taken) {
-            direct_ = NewFile::TryCreate(target);
-        }
-        if (!direct_) {
-            replacement_ = std::make_unique<TemporaryFile>(destFolder);
-        }
-    }
-    int Fd() const { return direct_ ? direct_->Fd() : replacement_->Fd(); }
-    void Commit(unsigned mode) {
-        if (direct_) {
-            direct_->Commit();
-        } else {
-            replacement_->CommitAs(target_, mode, false);
-        }
-    }
-
-  private:
-    std::string target_;
-    std::unique_ptr<NewFile> direct_;
-    std::unique_ptr<TemporaryFile> replacement_;
-};
+// Where one member is written: unnamed (or under a temporary name) in destFolder, getting its
+// name only when complete, so a member under its name is always whole. Flushing is left to one
+// pass at the end.
+PendingFile MemberOutput(const std::string& target) {
+    PublishRules rules;
+    rules.links = LinkAtTarget::Replace;
+    rules.refuseReadOnly = false;
+    rules.durable = false;
+    return PendingFile(target, rules);
+}
 
 // Writes one member, decoded under methodCode to decodedSize bytes (kMethodStored: its stored bytes
 // unchanged).
@@ -180,9 +159,8 @@ void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const Catal
 }
 
 void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCodec& codec,
-                  const CheckedMembers& checked, const std::vector<bool>& taken,
-                  const std::string& archivePath, const std::string& destFolder,
-                  ArchiveObserver& observer) {
+                  const CheckedMembers& checked, const std::string& archivePath,
+                  const std::string& destFolder, ArchiveObserver& observer) {
     ProgressMeter meter(observer, StoredTotal(catalog));
     SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     const unsigned mode = DefaultFileMode();
@@ -191,14 +169,14 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
         const CatalogMember& member = catalog.members[index];
         const std::string target = JoinPath(destFolder, member.name);
         observer.OnItem(member.name);
-        MemberOutput output(destFolder, target, taken[index]);
+        PendingFile output(MemberOutput(target));
         FdSink sink(output.Fd(), target);
         const bool keptAsStored = checked.keptAsStored[index];
         WriteMember(blocks.Find(index), archiveFd, member,
                     codec.storesBytesUnchanged || keptAsStored ? kMethodStored : catalog.methodCode,
                     checked.decodedSizes[index], archivePath, sink, meter.ForItem(phaseDone));
         sink.Flush();
-        output.Commit(mode);
+        output.Publish(mode);
         if (keptAsStored) {
             observer.OnKeptAsStored(member.name);
         }
@@ -210,9 +188,10 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
 // Reads and checks the whole archive, then asks for the destination and writes every member
 // there. makeDestination runs only once nothing is left to refuse.
 void Extract(const std::string& archivePath, ArchiveObserver& observer,
+             const std::string& spaceFolder, ExtractedFilesAre extracted,
              const std::function<std::string()>& makeDestination) {
     observer.OnPhase(kPhaseUnpack);
-    UniqueFd archive = OpenForReading(archivePath);
+    UniqueFd archive = OpenRegularFileForReading(archivePath);
     const ArchiveCatalog catalog =
         ReadCatalog(archive.Get(), archivePath,
                     [&observer](std::uint8_t methodCode) { observer.OnMethod(methodCode); });
@@ -224,12 +203,22 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
     if (!codec.storesBytesUnchanged) {
         checked = CheckMembers(archive.Get(), catalog, codec, archivePath, observer);
     }
+    // Ranges may overlap, so a small archive can name far more bytes than it holds.
+    std::uint64_t decodedTotal = 0;
+    for (const std::uint64_t size : checked.decodedSizes) {
+        decodedTotal += size;
+    }
+    RequireFreeSpace(spaceFolder, decodedTotal, catalog.members.size(),
+                     "распаковки архива «" + ShownText(archivePath) + "»");
     const std::string destFolder = makeDestination();
-    const std::vector<bool> taken = CheckDestinationPaths(catalog, destFolder);
+    CheckDestinationPaths(catalog, destFolder);
     if (!codec.storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
     }
-    WriteMembers(archive.Get(), catalog, codec, checked, taken, archivePath, destFolder, observer);
+    WriteMembers(archive.Get(), catalog, codec, checked, archivePath, destFolder, observer);
+    if (extracted == ExtractedFilesAre::Kept) {
+        MakeFolderDurable(destFolder);
+    }
 }
 
 std::string MakeExtractionFolder() {
@@ -243,10 +232,10 @@ std::string MakeExtractionFolder() {
 }  // namespace
 
 bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer) {
+                      ArchiveObserver& observer, ExtractedFilesAre extracted) {
     bool created = false;
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        Extract(archivePath, observer, [&destFolder, &created] {
+        Extract(archivePath, observer, destFolder, extracted, [&destFolder, &created] {
             if (!FolderExists(destFolder)) {
                 CreateFolders(destFolder);
                 created = true;
@@ -264,10 +253,11 @@ bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFol
 std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer) {
     std::string extractionFolder;
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        Extract(archivePath, observer, [&extractionFolder] {
-            extractionFolder = MakeExtractionFolder();
-            return extractionFolder;
-        });
+        Extract(archivePath, observer, TempFolderBase(), ExtractedFilesAre::Scratch,
+                [&extractionFolder] {
+                    extractionFolder = MakeExtractionFolder();
+                    return extractionFolder;
+                });
     });
     if (!done && !extractionFolder.empty()) {
         try {
@@ -281,7 +271,7 @@ std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& obse
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
-    UniqueFd archive = OpenForReading(archivePath);
+    UniqueFd archive = OpenRegularFileForReading(archivePath);
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
     ArchiveListing listing;
     listing.methodCode = catalog.methodCode;
@@ -292,7 +282,7 @@ ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
 }
 
 std::vector<std::string> TestArchive(const std::string& archivePath) {
-    UniqueFd archive = OpenForReading(archivePath);
+    UniqueFd archive = OpenRegularFileForReading(archivePath);
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
     std::vector<std::string> keptAsStored;

@@ -16,6 +16,7 @@
 #include "platform/errno_text.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
 #include "platform/scratch_space.h"
 
 namespace quob {
@@ -87,7 +88,7 @@ void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& code
         if (codec.storesBytesUnchanged) {
             member.storedSize = member.sourceSize;
         } else {
-            UniqueFd file = OpenForReading(member.path, false);
+            UniqueFd file = OpenRegularFileForReading(member.path, false);
             FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
             member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
         }
@@ -120,49 +121,9 @@ void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     }
 }
 
-// The permission bits the new archive gets, and whether a file stands at the path now.
-struct Replaced {
-    unsigned mode;
-    bool existed;
-};
-
-// A symbolic link at the archive path stands for its target: the new archive replaces the file
-// the link names and the link stays. A dangling link is replaced itself.
-std::string ReplacedFile(const std::string& archivePath) {
-    struct stat info {};
-    if (::lstat(archivePath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return archivePath;
-    }
-    char* resolved = ::realpath(archivePath.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return archivePath;
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-Replaced InspectTarget(const std::string& archivePath) {
-    struct stat info {};
-    if (::stat(archivePath.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            return {DefaultFileMode(), false};
-        }
-        ThrowErrno(errno, archivePath);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ThrowErrno(EISDIR, archivePath);
-    }
-    // The rename at the end would put a file in place of a device or FIFO (as root, /dev/null).
-    if (!S_ISREG(info.st_mode)) {
-        throw Error(EINVAL, "«" + archivePath + "» не является обычным файлом: архив не сохранён.");
-    }
-    return {static_cast<unsigned>(info.st_mode & 0777), true};
-}
-
 void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,
                 ScratchSpace& scratch, ProgressMeter& meter, std::uint64_t phaseDone) {
-    UniqueFd file = OpenForReading(member.path, false);
+    UniqueFd file = OpenRegularFileForReading(member.path, false);
     if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
         ThrowChanged(member.path);
     }
@@ -203,11 +164,11 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     const std::uint64_t archiveSize = catalog.size() + dataSize;
     CheckSizeLimit(archiveSize, archivePath);
-    const std::string destination = ReplacedFile(archivePath);
-    const Replaced target = InspectTarget(destination);
 
     observer.OnPhase(kPhasePack);
-    TemporaryFile output(ParentFolder(destination));
+    PublishRules rules;
+    rules.notDoneText = "Архив не сохранён.";
+    PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
@@ -226,7 +187,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
                                                   "» изменились во время сохранения архива. "
                                                   "Архив не сохранён.");
     }
-    output.CommitAs(destination, target.mode, target.existed);
+    output.Publish();
 }
 
 }  // namespace

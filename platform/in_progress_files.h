@@ -16,7 +16,8 @@ int ListInProgressFile(const char* path) noexcept;
 void ForgetInProgressFile(int token) noexcept;
 
 // Unlinks every listed file. Async-signal-safe: only atomics and unlink(2), no allocation, no
-// locks. Entries are left listed, so a second call (a second signal) repeats the unlinks harmlessly.
+// locks. Entries are left listed, so a second call (a second signal) repeats the unlinks
+// harmlessly.
 void RemoveInProgressFiles() noexcept;
 
 // How many files are listed now (for tests).

@@ -15,8 +15,8 @@
 #include <set>
 #include <string_view>
 
-#include "platform/errno_text.h"
 #include "base/error.h"
+#include "platform/errno_text.h"
 #include "platform/files.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
@@ -68,6 +68,11 @@ bool IsOurTemporaryName(std::string_view name) {
     return hasShape(kTemporaryPrefix) || hasShape(kOldCodecTemporaryPrefix);
 }
 
+uid_t EffectiveUser() {
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
 bool ProcFdWorks() {
     static const bool works = ::access("/proc/self/fd", X_OK) == 0;
     return works;
@@ -83,7 +88,7 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo
         ThrowErrno(errno, folder);
     }
     const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
-    if (shared && linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid) {
+    if (shared && linkInfo.st_uid != EffectiveUser() && linkInfo.st_uid != folderInfo.st_uid) {
         throw Error(EACCES, "«" + ShownText(link) +
                                 "» — символическая ссылка другого пользователя в общей папке «" +
                                 ShownText(folder) + "»: запись через неё запрещена. " +
@@ -104,8 +109,9 @@ std::string ReadLink(const std::string& link) {
     return text.front() == '/' ? text : JoinPath(ParentFolder(link), text);
 }
 
-// The path whose file is replaced: target itself, or under Follow what its links lead to.
-std::string ResolveDestination(const std::string& target, const PublishRules& rules) {
+}  // namespace
+
+std::string WriteTarget(const std::string& target, const PublishRules& rules) {
     if (rules.links == LinkAtTarget::Replace) {
         return target;
     }
@@ -130,6 +136,8 @@ std::string ResolveDestination(const std::string& target, const PublishRules& ru
     ThrowErrno(ELOOP, target);
 }
 
+namespace {
+
 bool MayWrite(const std::string& path, const struct stat& info) {
     return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
@@ -137,7 +145,7 @@ bool MayWrite(const std::string& path, const struct stat& info) {
 }  // namespace
 
 PendingFile::PendingFile(const std::string& target, PublishRules rules)
-    : rules_(std::move(rules)), destination_(ResolveDestination(target, rules_)) {
+    : rules_(std::move(rules)), destination_(WriteTarget(target, rules_)) {
     struct stat info {};
     if (::lstat(destination_.c_str(), &info) == 0) {
         replaces_ = true;
@@ -179,8 +187,10 @@ void PendingFile::OpenUnnamed(const std::string& folder) {
     if (!ProcFdWorks()) {
         return;
     }
+    // Created with the mode a new file gets, which then needs no change in most cases; having no
+    // name, it cannot be opened by anyone meanwhile.
     const int fd = Checked(FaultyCall::UnnamedCreate, [&folder] {
-        return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     });
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
@@ -189,8 +199,7 @@ void PendingFile::OpenUnnamed(const std::string& folder) {
         ThrowErrno(errno, folder);
     }
     fd_ = UniqueFd(fd);
-    // Held from now on, so that the name it may get for a moment (LinkUnnamed) is locked too.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    unnamedMode_ = DefaultFileMode();
 }
 
 void PendingFile::OpenNamed(const std::string& folder) {
@@ -203,12 +212,13 @@ void PendingFile::OpenNamed(const std::string& folder) {
         const int listed = ListInProgressFile(name.c_str());
         // Another run's clean-up may have found the file in the moment before our lock: then it
         // is gone or about to go, and another name is taken.
-        const bool lockedByOther = ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool lockedByOther =
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         struct stat opened {};
         struct stat named {};
         const bool stillOurs = !lockedByOther && ::fstat(fd.Get(), &opened) == 0 &&
-                               ::lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-                               opened.st_dev == named.st_dev;
+                               ::lstat(name.c_str(), &named) == 0 &&
+                               opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
         if (!stillOurs) {
             ForgetInProgressFile(listed);
             continue;
@@ -227,10 +237,11 @@ void PendingFile::Publish() {
 
 void PendingFile::Publish(unsigned mode) {
     // As root, a replaced file keeps its owner, as an editor keeps it.
-    if (::geteuid() == 0 && keptMode_ != 0) {
+    if (EffectiveUser() == 0 && keptMode_ != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd_.Get(), keptOwner_, keptGroup_);
     }
-    if (::fchmod(fd_.Get(), static_cast<mode_t>(mode & 0777)) != 0) {
+    if ((mode & 0777) != unnamedMode_ &&
+        ::fchmod(fd_.Get(), static_cast<mode_t>(mode & 0777)) != 0) {
         ThrowErrno(errno, destination_);
     }
     if (rules_.durable) {
@@ -254,8 +265,17 @@ void PendingFile::Publish(unsigned mode) {
 
 void PendingFile::LinkUnnamed() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-    const auto link = [&self](const std::string& name) {
+    const auto link = [this, &self](const std::string& name) {
         return Checked(FaultyCall::Link, [&] {
+            // Linking the descriptor itself needs a capability only root has; it saves the walk
+            // through /proc.
+            if (EffectiveUser() == 0 &&
+                ::linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+                return 0;
+            }
+            if (EffectiveUser() == 0 && errno != EPERM && errno != ENOENT) {
+                return -1;
+            }
             return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
         });
     };
@@ -268,6 +288,8 @@ void PendingFile::LinkUnnamed() {
         }
         // Something took the name meanwhile: it is replaced like any other file.
     }
+    // Locked before it gets a name, so that no clean-up takes it for a dead run's temporary.
+    ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name = RandomTemporaryName(folder_);
         if (link(name) != 0) {
@@ -317,7 +339,7 @@ void RemoveDeadTemporaries(const std::string& folder) {
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
         if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-            opened.st_uid != ::geteuid()) {
+            opened.st_uid != EffectiveUser()) {
             continue;
         }
         // Its writer holds the lock for as long as it lives; a lock we can take has no writer.
@@ -368,7 +390,7 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
         }
         probe = parent;
     }
-    const bool privileged = ::geteuid() == 0;
+    const bool privileged = EffectiveUser() == 0;
     const std::uint64_t blockSize = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
     if (space.f_blocks != 0 && blockSize != 0) {
         // Each file's last block is only partly used.
@@ -376,9 +398,8 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
         const std::uint64_t freeBlocks = privileged ? space.f_bfree : space.f_bavail;
         if (neededBlocks > freeBlocks) {
             throw Error(ENOSPC, "Недостаточно места в «" + ShownText(folder) + "»: для " + whatFor +
-                                    " нужно " + SizeText(neededBlocks * blockSize) +
-                                    ", свободно " + SizeText(freeBlocks * blockSize) +
-                                    ". Ничего не записано.");
+                                    " нужно " + SizeText(neededBlocks * blockSize) + ", свободно " +
+                                    SizeText(freeBlocks * blockSize) + ". Ничего не записано.");
         }
     }
     const std::uint64_t freeFiles = privileged ? space.f_ffree : space.f_favail;

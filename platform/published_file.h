@@ -39,6 +39,10 @@ struct PublishRules {
     std::string notDoneText = "Файл не записан.";
 };
 
+// The path a file written for target would replace: target itself, or under Follow what its
+// links lead to. Throws quob::Error when the rule for links refuses one.
+std::string WriteTarget(const std::string& target, const PublishRules& rules);
+
 // A file being written for target. Throws quob::Error, leaving nothing behind, when the target's
 // folder cannot take a file, the target is refused by the rules, or names something other than a
 // regular file (a folder, device, FIFO or socket).
@@ -74,6 +78,7 @@ class PendingFile {
     std::string folder_;
     bool replaces_ = false;
     unsigned keptMode_ = 0;
+    unsigned unnamedMode_ = 0600;  // the mode the file was created with
     unsigned keptOwner_ = 0;
     unsigned keptGroup_ = 0;
     UniqueFd fd_;
