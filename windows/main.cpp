@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "windows/frm_prog.h"
+#include "windows/qt_translations.h"
 #include "windows/window_pictures.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quob-gui"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quob-gui"));
     QApplication::setWindowIcon(quob::WindowIcon());
+    quob::InstallQtTranslations();
 
     QStringList arguments = QApplication::arguments();
     const QString screenshot = TakeScreenshotOption(arguments);
