@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/archive_folder_memory.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -17,6 +18,7 @@
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
+#include "platform/errno_text.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 
@@ -40,6 +42,9 @@ QString Quoted(const QString& name) {
     return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
+// The longest file name the file systems here take, in bytes of UTF-8.
+constexpr qsizetype kLongestNameBytes = 255;
+
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
@@ -51,6 +56,11 @@ std::optional<QString> StorableNameProblem(const QString& name) {
                    "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
                    "в архив.")
             .arg(Quoted(name));
+    }
+    if (name.toUtf8().size() > kLongestNameBytes) {
+        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
+            .arg(Quoted(name))
+            .arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -80,8 +90,9 @@ QStringList HiddenMemberNames(const std::string& folder) {
 
 }  // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
-    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                                       ArchiveFolderMemory* folders)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)), folders_(folders) {}
 
 MainWindowCommands::~MainWindowCommands() {
     Form_Unload();
@@ -258,7 +269,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -273,6 +284,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.MemberModel().SetFolder(WorkFolder());
+    RememberArchiveFolder(archivePath);
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -301,8 +313,9 @@ void MainWindowCommands::WaitForRetiredWorkFolders() {
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {
-    const OpenFileAnswer answer = person_.ShowOpen(
-        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter),
+                          QString(), folders_ ? folders_->LastFolder() : QString()});
     if (answer.fileName.isEmpty()) {
         return;
     }
@@ -317,8 +330,8 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 }
 
 void MainWindowCommands::AddFile() {
-    const OpenFileAnswer answer =
-        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString(), QString()});
     AddChosenFile(answer.fileName, answer.fileTitle);
 }
 
@@ -331,9 +344,13 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
         ShowFailure(*problem);
         return;
     }
+    // A listed name that differs only in letter case is the same member: its content is
+    // replaced and it keeps its name, as a file copied over another does where names ignore case.
+    const int listed = state_.IndexOfMember(name);
+    const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(name));
-    if (state_.IndexOfMember(name) == kNoSelection) {
+    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
     }
@@ -386,12 +403,22 @@ void MainWindowCommands::RenameSelected() {
         ShowFailure(*problem);
         return;
     }
-    if (state_.IndexOfMember(newName) != kNoSelection) {
-        ShowFailure(
-            QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.").arg(Quoted(newName)));
-        return;
+    // Another entry of the same name but for letter case is taken; the entry itself may change
+    // the case of its letters.
+    const QStringList& members = state_.Members();
+    for (int other = 0; other < members.size(); ++other) {
+        if (other != position && SameMemberName(members.at(other), newName)) {
+            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
+                            .arg(Quoted(newName)));
+            return;
+        }
     }
-    RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    try {
+        RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    } catch (const Error& error) {
+        // The work folder is no concern of the person's: say what happened to the typed name.
+        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+    }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
     state_.Select(position);
@@ -402,12 +429,21 @@ void MainWindowCommands::SaveArchive() {
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
         ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        TestButtons();
         return;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
+        RememberArchiveFolder(archivePath.toStdString());
+    }
     TestButtons();
+}
+
+void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {
+    if (folders_ != nullptr) {
+        folders_->Remember(QString::fromStdString(archivePath));
+    }
 }
 
 void MainWindowCommands::ExtractToFolder() {

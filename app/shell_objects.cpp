@@ -98,13 +98,6 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 
 }  // namespace
 
-void Fso::DeleteFolder(const std::string& path) const {
-    if (!FolderExists(path)) {
-        ThrowErrno(ENOENT, path);
-    }
-    RemoveFolderTree(path);
-}
-
 void Fso::CopyFolder(const std::string& source, const std::string& destination) const {
     if (!FolderExists(source)) {
         ThrowErrno(ENOENT, source);
@@ -129,13 +122,6 @@ std::string WshShell::SpecialFolders(const std::string& key) const {
 void InitShellObjects() {
     g_fso = std::make_unique<Fso>();
     g_wshShell = std::make_unique<WshShell>();
-}
-
-void FsoDeleteFolder(const std::string& path) {
-    if (!g_fso) {
-        InitShellObjects();
-    }
-    g_fso->DeleteFolder(path);
 }
 
 void FsoCopyFolder(const std::string& source, const std::string& destination) {

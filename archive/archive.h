@@ -63,13 +63,9 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // are flushed to disk once, after the last one.
 // Failures are shown through observer.ShowError; returns true on success.
 enum class ExtractedFilesAre { Kept, Scratch };
-bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer,
-                      ExtractedFilesAre extracted = ExtractedFilesAre::Kept);
-
-// Reads the archive into a new private folder under the temporary folder and returns its path,
-// or empty text after a failure (which has been shown, and which leaves no folder behind).
-std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer);
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer,
+                    ExtractedFilesAre extracted = ExtractedFilesAre::Kept);
 
 struct MemberInfo {
     std::string name;          // UTF-8

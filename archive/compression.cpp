@@ -30,8 +30,8 @@ std::uint64_t ApplyCompression(ByteSource& in, ByteSink& out, std::uint8_t metho
         case kMethodStored:
             return out.WriteFrom(in, progress);
         case kMethodRle:
-            return compress ? RleEncodeStream(in, out, progress, scratch).encodedSize
-                            : RleDecodeStream(in, out, progress);
+            return compress ? RleEncode(in, out, progress, scratch).encodedSize
+                            : RleDecode(in, out, progress);
         default:
             throw Error(kErrorUnknownMethod,
                         "Неизвестный метод сжатия " + std::to_string(methodCode) + ".");

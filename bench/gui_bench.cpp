@@ -166,7 +166,7 @@ void ManySmallMembers(const QString& scratch) {
         ::sync();
         QElapsedTimer clock;
         clock.start();
-        quob::ExtractArchiveTo(archive, (scratch + "/small_read").toStdString(), quiet);
+        quob::ExtractArchive(archive, (scratch + "/small_read").toStdString(), quiet);
         std::printf("reader alone, 10000 small members: %.0f ms\n", clock.nsecsElapsed() / 1e6);
         QDir(scratch + "/small_read").removeRecursively();
     }

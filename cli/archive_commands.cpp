@@ -34,7 +34,7 @@ int RunPack(const std::string& sourceFolder, const std::string& archivePath,
 
 int RunUnpack(const std::string& archivePath, const std::string& destFolder) {
     StderrObserver observer;
-    return ExtractArchiveTo(archivePath, destFolder, observer) ? 0 : 1;
+    return ExtractArchive(archivePath, destFolder, observer) ? 0 : 1;
 }
 
 int RunList(const std::string& archivePath) {

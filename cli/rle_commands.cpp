@@ -20,7 +20,7 @@ void RunRleEncode(const std::string& input, const std::string& output) {
     ReReadableInput in(input);
     AtomicOutput out(output);
     TemporaryScratchSpace scratch;
-    RleEncodeStream(in.Source(), out.Sink(), {}, &scratch);
+    RleEncode(in.Source(), out.Sink(), {}, &scratch);
     out.Commit();
 }
 
@@ -32,7 +32,7 @@ void RunRleDecode(const std::string& input, const std::string& output) {
             RleCheckStream(in.Source());
         }
         AtomicOutput out(output);
-        RleDecodeStream(in.Source(), out.Sink());
+        RleDecode(in.Source(), out.Sink());
         out.Commit();
     } catch (const RleStreamError&) {
         ThrowNotAStream(input);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The run-length codec on whole buffers.
+// The run-length codec on whole buffers: the streaming routines of rle_stream.h run over memory.
 // Stream layout: zero count Z, chunked literal lengths, terminator 00; chunked repeat counts;
 // the literal bytes. Chunked count c: floor(c/255) bytes FF, then c mod 255.
 
@@ -10,13 +10,6 @@
 namespace quob {
 
 using ByteBuffer = std::vector<std::uint8_t>;
-
-// Stores value at buffer[position] and advances position. A position at or past the end first
-// grows the buffer to position + 1 bytes, content kept. Throws std::out_of_range when negative.
-void AppendByte(ByteBuffer& buffer, std::int32_t& position, std::uint8_t value);
-
-// Returns buffer[position] and advances position. Throws RleStreamError outside the buffer.
-std::uint8_t ReadByte(const ByteBuffer& buffer, std::int32_t& position);
 
 // Replaces `buffer` (at least one byte) with its encoding. hasRuns: at least one segment.
 // Inputs whose literal lengths would need more than 255 zero entries get a shifted segment

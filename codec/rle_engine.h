@@ -10,7 +10,7 @@
 namespace quob::rle_detail {
 
 // Measures `in` and, when out is given, writes its encoding there; onMeasured(encodedSize) is
-// called before the first byte is written. scratch: see RleEncodeStream.
+// called before the first byte is written. scratch: see RleEncode.
 RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
                             const std::function<void(std::uint64_t)>& onMeasured,
                             const RleProgress& progress, ScratchSpace* scratch = nullptr);

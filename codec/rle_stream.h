@@ -1,7 +1,7 @@
 #pragma once
 
 // Streaming form of the run-length codec, for inputs too large to hold in memory.
-// Produces and consumes exactly the same bytes as RleEncode / RleDecode in rle.h.
+// Produces and consumes exactly the same bytes as the buffer forms in rle.h.
 
 #include <cstdint>
 #include <stdexcept>
@@ -22,7 +22,7 @@ class RleStreamError : public std::runtime_error {
 };
 
 struct RleMeasurement {
-    std::uint64_t encodedSize = 0;  // exact length of the stream RleEncodeStream writes
+    std::uint64_t encodedSize = 0;  // exact length of the stream RleEncode writes
     bool hasRuns = false;           // at least one segment
 };
 
@@ -30,22 +30,21 @@ struct RleMeasurement {
 RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress = {});
 
 // Writes the encoding of `in` to `out`: exactly RleMeasureStream(in).encodedSize bytes, the same
-// bytes RleEncode gives. An empty input writes nothing. Memory stays bounded whatever the input
-// size.
-// Count sections too large to keep in memory go to files from `scratch` when it is given and
-// can make one; otherwise the input is parsed again for each of them.
-RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {},
-                               ScratchSpace* scratch = nullptr);
+// bytes the buffer form gives. An empty input writes nothing. Memory stays bounded whatever the
+// input size. Count sections too large to keep in memory go to files from `scratch` when it is
+// given and can make one; otherwise the input is parsed again for each of them.
+RleMeasurement RleEncode(ByteSource& in, ByteSink& out, const RleProgress& progress = {},
+                         ScratchSpace* scratch = nullptr);
 
 // Writes the decoding of the stream `in` to `out` and returns the decoded length. An empty input
 // decodes to nothing. Memory stays bounded whatever the input or output size. Throws RleStreamError
 // when `in` is not a consistent stream; `out` may then have received part of the output, which the
 // caller must discard.
-std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
+std::uint64_t RleDecode(ByteSource& in, ByteSink& out, const RleProgress& progress = {});
 
 // Checks that `in` is a consistent stream and returns its decoded length, producing no output.
 // Cost follows the number of segments, not the decoded size, so callers can validate before they
-// create anything. Throws RleStreamError exactly where RleDecodeStream would.
+// create anything. Throws RleStreamError exactly where RleDecode would.
 std::uint64_t RleCheckStream(ByteSource& in, const RleProgress& progress = {});
 
 }  // namespace quob

@@ -4,9 +4,10 @@ set -euo pipefail
 
 QUOB_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     fontconfig fonts-dejavu-core
+    appstream man-db groff-base desktop-file-utils
 )
 
 quob_install_missing() {

@@ -2,17 +2,22 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <exception>
 
+#include "app/archive_folder_memory.h"
 #include "app/command_line.h"
+#include "base/version.h"
 #include "controls/sd_button.h"
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
 #include "resources/resource_paths.h"
+#include "windows/busy_cursor.h"
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
@@ -44,6 +49,30 @@ constexpr std::array<ButtonPlace, kCompressionCount> kCompressionPlaces{{
     {4560, 3255, 1455, 255},
 }};
 
+// The keys of the commands. Delete and Enter act on the list's entry, so they work only there;
+// elsewhere Delete edits the path box and Enter is the box's own.
+struct CommandKey {
+    int index;
+    QKeyCombination key;
+    bool inListOnly;
+};
+constexpr std::array<CommandKey, 8> kCommandKeys{{
+    {0, Qt::CTRL | Qt::Key_O, false},
+    {1, QKeyCombination(Qt::Key_Insert), false},
+    {2, QKeyCombination(Qt::Key_Delete), true},
+    {3, QKeyCombination(Qt::Key_Return), true},
+    {3, QKeyCombination(Qt::Key_Enter), true},
+    {4, QKeyCombination(Qt::Key_F2), false},
+    {5, Qt::CTRL | Qt::Key_S, false},
+    {6, Qt::CTRL | Qt::Key_E, false},
+}};
+constexpr QKeyCombination kCloseKey = Qt::CTRL | Qt::Key_Q;
+
+// How each command's key is named in its button's tooltip.
+constexpr std::array<const char*, kCommandCount> kShownKeys{
+    "Ctrl+O", "Insert", "Delete", "Enter", "F2", "Ctrl+S", "Ctrl+E",
+};
+
 QRect PlaceRect(const ButtonPlace& place) {
     return TwipsRect(place.left, place.top, place.width, place.height);
 }
@@ -54,7 +83,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(InitialArchivePath()) {
-    setWindowTitle(QStringLiteral("Quorvane Quob 1.1"));
+    setWindowTitle(QStringLiteral("Quorvane Quob ") + QLatin1String(kVersionShort));
     setWindowIcon(WindowIcon());
     setFixedSize(Twips(6210), Twips(4935));
     setAutoFillBackground(true);
@@ -67,9 +96,12 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     ApplyStoredButtonProperties();
 
     person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
-    commands_ = std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase));
+    folders_ = std::make_unique<ArchiveFolderMemory>();
+    commands_ =
+        std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase), folders_.get());
 
     BindModel();
+    BindKeys();
     MirrorCommandsEnabled();
     MirrorCompression();
     PlaceInScreenCentre();
@@ -87,6 +119,7 @@ void frm_prog::CreateControls() {
     lbl_[0]->setGeometry(TwipsRect(240, 240, 4815, 255));
 
     fl_ = new QLineEdit(state_.PathText(), this);
+    lbl_[0]->setBuddy(fl_);
     fl_->setObjectName(QStringLiteral("fl"));
     fl_->setFont(FixedPitchFont());
     fl_->setGeometry(TwipsRect(240, 480, 4095, 375));
@@ -96,6 +129,7 @@ void frm_prog::CreateControls() {
     fl_list_->setFont(FixedPitchFont());
     fl_list_->setGeometry(TwipsRect(240, 1080, 4095, 3390));
     fl_list_->setModel(&state_.MemberModel());
+    fl_list_->setAccessibleName(QStringLiteral("Файлы архива"));
 
     for (int index = 0; index < kCommandCount; ++index) {
         cmd_[index] = new SDButton(this, index);
@@ -108,7 +142,9 @@ void frm_prog::CreateControls() {
         compr_[index]->setGeometry(PlaceRect(kCompressionPlaces[index]));
     }
 
-    lbl_[1] = new QLabel(QStringLiteral("Quorvane Quob 1.1 — архивы с RLE-сжатием"), this);
+    lbl_[1] = new QLabel(
+        QStringLiteral("Quorvane Quob %1 — архивы с RLE-сжатием").arg(QLatin1String(kVersionShort)),
+        this);
     lbl_[1]->setObjectName(QStringLiteral("lbl1"));
     lbl_[1]->setGeometry(TwipsRect(240, 4560, 5055, 255));
     QFont credit = DefaultWindowFont();
@@ -181,6 +217,62 @@ void frm_prog::BindModel() {
     }
     for (SDButton* button : compr_) {
         connect(button, &SDButton::Click, this, [this](int index) { compr_Click(index); });
+        // A press with any mouse button turns a toggle button over before any Click, and only a
+        // left click raises one: the model follows what the button shows, so a save stores the
+        // choice on the screen.
+        connect(button, &SDButton::PropertyChanged, this, [this, button](const QString& name) {
+            if (name == QLatin1String("Check")) {
+                state_.SetComprCheck(button->Index(), button->Check());
+            }
+        });
+    }
+}
+
+void frm_prog::BindKeys() {
+    for (int index = 0; index < kCommandCount; ++index) {
+        cmd_[index]->setToolTip(QStringLiteral("%1 (%2)").arg(
+            cmd_[index]->Caption(), QString::fromLatin1(kShownKeys[index])));
+    }
+    for (const CommandKey& command : kCommandKeys) {
+        QWidget* owner = command.inListOnly ? static_cast<QWidget*>(fl_list_) : this;
+        auto* shortcut = new QShortcut(QKeySequence(command.key), owner);
+        shortcut->setContext(command.inListOnly ? Qt::WidgetShortcut : Qt::WindowShortcut);
+        const int index = command.index;
+        connect(shortcut, &QShortcut::activated, this, [this, index] { RunCommandKey(index); });
+        shortcuts_.push_back(shortcut);
+    }
+    auto* closeKey = new QShortcut(QKeySequence(kCloseKey), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    shortcuts_.push_back(closeKey);
+    // The path box would take some of these keys as its own editing keys (Ctrl+E: end of line).
+    fl_->installEventFilter(this);
+}
+
+bool frm_prog::IsWindowKey(const QKeySequence& pressed) const {
+    for (const QShortcut* shortcut : shortcuts_) {
+        if (shortcut->context() == Qt::WindowShortcut && shortcut->key() == pressed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool frm_prog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fl_ && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsWindowKey(QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A key does what its button does: nothing while the button is disabled.
+void frm_prog::RunCommandKey(int index) {
+    if (cmd_.at(index)->Enabled() && isEnabled()) {
+        cmd_Click(index);
     }
 }
 
@@ -234,6 +326,7 @@ void frm_prog::CloseForTermination() {
 }
 
 void frm_prog::Form_Load(const QString& commandLineText) {
+    const BusyCursor busy;
     RunCommand([&] { commands_->Form_Load(commandLineText); });
 }
 
@@ -242,6 +335,7 @@ void frm_prog::TestButtons() {
 }
 
 void frm_prog::QuobOpen() {
+    const BusyCursor busy;
     RunCommand([&] { commands_->QuobOpen(); });
 }
 
@@ -256,15 +350,18 @@ void frm_prog::compr_Click(int index) {
 }
 
 void frm_prog::cmd_Click(int index) {
+    const BusyCursor busy;
     RunCommand([&] { commands_->cmd_Click(index); });
 }
 
 void frm_prog::fl_list_DblClick() {
+    const BusyCursor busy;
     RunCommand([&] { commands_->fl_list_DblClick(); });
 }
 
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
     if (isEnabled()) {
+        const BusyCursor busy;
         RunCommand([&] { commands_->AddFiles(paths); });
     }
 }

@@ -5,22 +5,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_commands.h"
 #include "app/person.h"
 #include "app/window_state.h"
 
+class QKeySequence;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class MemberList;
 class SDButton;
 
 // The main window: the path box `fl`, the member list `fl_list`, the command buttons
 // `cmd(0..6)`, the compression pair `compr(0..1)` and two labels. It holds no logic of its own:
 // events go to MainWindowCommands, and the widgets mirror the MainWindowState it changes.
+// The commands run under the busy cursor; the choose dialog starts in the folder of the archive
+// last opened or saved, kept in the person's settings.
 class frm_prog : public QWidget {
     Q_OBJECT
 
@@ -64,11 +70,15 @@ class frm_prog : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void ApplyStoredButtonProperties();
     void BindModel();
+    void BindKeys();
+    bool IsWindowKey(const QKeySequence& pressed) const;
+    void RunCommandKey(int index);
     void MirrorSelection();
     void MirrorCompression();
     void MirrorCommandsEnabled();
@@ -87,11 +97,13 @@ class frm_prog : public QWidget {
     std::array<QLabel*, 2> lbl_{};
 
     std::unique_ptr<Person> person_;
+    std::unique_ptr<ArchiveFolderMemory> folders_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
     int commandsRunning_ = 0;
     bool closeRequested_ = false;
-    bool mirroring_ = false;  // the selection is being put into the view, not chosen
+    bool mirroring_ = false;
+    std::vector<QShortcut*> shortcuts_;  // the selection is being put into the view, not chosen
 };
 
 }  // namespace quob

@@ -1,11 +1,13 @@
 #include "windows/widget_person.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/desktop_open.h"
 #include "windows/progress.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Often enough that a window repaints well within 100 ms; rarely enough to cost nothing.
 constexpr qint64 kEventIntervalMs = 50;
+// Frame, text margins and cursor of a line edit, in pixels.
+constexpr int kTextBoxFraming = 16;
 
 }  // namespace
 
@@ -27,6 +31,9 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
         return {};
     }
     QFileDialog dialog(DialogParent(), request.dialogTitle);
+    if (!request.folder.isEmpty()) {
+        dialog.setDirectory(request.folder);
+    }
     // Like the classic open dialog, a typed name need not exist yet: choosing a new archive
     // path and saving to it is how an archive is started.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -35,7 +42,7 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(request.fileName);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (Ask(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     const QString path = dialog.selectedFiles().constFirst();
@@ -47,21 +54,62 @@ QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
     if (Abandoned()) {
         return {};
     }
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(DialogParent(), title, prompt, QLineEdit::Normal,
-                                                 defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(defaultAnswer);
+    WidenForText(dialog, defaultAnswer);
+    return Ask(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+// Wide enough to show the whole default answer (a long member name or path), but never wider
+// than the screen.
+void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& text) {
+    auto* box = dialog.findChild<QLineEdit*>();
+    if (box == nullptr) {
+        return;
+    }
+    const int usual = dialog.sizeHint().width();
+    // Beside the text: the box's frame and margins, the dialog's margins, room for the cursor.
+    const int around = usual - box->sizeHint().width() + kTextBoxFraming;
+    const int wanted = box->fontMetrics().horizontalAdvance(text) + around;
+    const QScreen* screen = DialogParent()->screen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : wanted;
+    dialog.resize(std::min(std::max(usual, wanted), screenWidth), dialog.sizeHint().height());
 }
 
 void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
     if (Abandoned()) {
         return;
     }
+    // A message during a read or write comes over the progress window: paint it first, so it
+    // does not stand behind the box unpainted.
+    if (progress_ != nullptr && progress_->isVisible()) {
+        progress_->repaint();
+    }
     const QMessageBox::Icon shown = icon == MessageIcon::Stop      ? QMessageBox::Critical
                                     : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
     QMessageBox box(shown, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
-    box.exec();
+    Ask(box);
+}
+
+int WidgetPerson::Ask(QDialog& dialog) {
+    // The person is asked, not kept waiting: no busy cursor over a dialog.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const int result = Exec(dialog);
+    if (busy) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    return result;
+}
+
+int WidgetPerson::Exec(QDialog& dialog) {
+    return dialog.exec();
 }
 
 bool WidgetPerson::OpenWithDesktop(const QString& path) {
@@ -69,6 +117,8 @@ bool WidgetPerson::OpenWithDesktop(const QString& path) {
 }
 
 void WidgetPerson::ProgressBegin() {
+    mainWasActive_ = main_.isActiveWindow();
+    focusBefore_ = main_.focusWidget();
     main_.setEnabled(false);
     progress_ = std::make_unique<progress>();
     progress_->ShowCentred(&main_);
@@ -100,6 +150,14 @@ void WidgetPerson::ProgressBytes(std::uint64_t done, std::uint64_t total) {
 void WidgetPerson::ProgressEnd() {
     progress_.reset();
     main_.setEnabled(true);
+    // The keyboard goes back where it was: disabling the window took the focus off its widget.
+    if (mainWasActive_ && !main_.isActiveWindow()) {
+        main_.activateWindow();
+    }
+    if (focusBefore_ != nullptr && focusBefore_->isEnabled() && main_.focusWidget() == nullptr) {
+        focusBefore_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    focusBefore_.clear();
 }
 
 void WidgetPerson::Abandon() {

@@ -429,6 +429,72 @@ TEST_F(CommandsTest, RefusedRenamesChangeNothing) {
     EXPECT_EQ(Take(), before);
 }
 
+// Where the format comes from, file names ignore letter case: names that differ only in case are
+// one member, Cyrillic letters included.
+TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    Add("Ёж.txt", "ёж");
+    const Snapshot before = Take();
+    Rename(0, "B.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «B.TXT» уже есть в архиве: выберите другое имя."));
+    Rename(1, "ёЖ.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «ёЖ.TXT» уже есть в архиве: выберите другое имя."));
+    state_.Select(before.selected);
+    EXPECT_EQ(Take(), before);
+
+    // An add replaces the listed member's content, which keeps its name.
+    Add("B.TXT", "new b");
+    Add("ЁЖ.TXT", "new ёж");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(WorkFile("b.txt"), "new b");
+    EXPECT_EQ(WorkFile("Ёж.txt"), "new ёж");
+
+    // An entry may change the case of its own letters.
+    Rename(2, "ЁЖ.txt");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "ЁЖ.txt"}));
+    EXPECT_EQ(WorkFile("ЁЖ.txt"), "new ёж");
+    EXPECT_TRUE(person_.messages.empty());
+
+    // What an archive holds is read as it stands.
+    WriteFile(archive_,
+              "QUOB1\x00\x01"
+              "x.txt?1?2\x02"
+              "X.TXT?2?3\x02\x01"
+              "12"s);
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members().size(), 2);
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"X.TXT", "x.txt"}));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+// The person never sees the hidden work folder: a refused rename names what was typed.
+TEST_F(CommandsTest, RenameFailuresNameTheTypedName) {
+    Add("a.txt", "a");
+    WriteFile(Work() + "/stray.txt", "left by another program");
+    std::string cyrillic;
+    for (int i = 0; i < 128; ++i) {
+        cyrillic += "ж";  // 256 bytes
+    }
+    const Snapshot before = Take();
+    for (const std::string& typed : {std::string(256, 'n'), cyrillic, std::string("stray.txt")}) {
+        SCOPED_TRACE(typed);
+        Rename(0, typed.c_str());
+        const QString shown = OnlyStopMessage();
+        EXPECT_TRUE(shown.contains(u'«' + QString::fromStdString(typed) + u'»'))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString::fromStdString(Work()))) << shown.toStdString();
+        EXPECT_EQ(shown.startsWith(Utf8("Слишком длинное имя")), typed.size() > 255);
+        state_.Select(before.selected);
+        EXPECT_EQ(Take(), before);
+    }
+
+    Rename(0, std::string(255, 'm').c_str());
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(state_.Members(), QStringList{QString(255, u'm')});
+}
+
 TEST_F(CommandsTest, RenameOntoAnUnlistedFileFailsWithoutOverwriting) {
     Add("a.txt", "a");
     WriteFile(Work() + "/stray.txt", "left by another program");
@@ -615,6 +681,24 @@ TEST_F(CommandsTest, OpenKeepsMembersThatDoNotDecodeAndNamesThemInOneWarning) {
     }
 }
 
+// Names with DEL or the byte Windows-1251 leaves unassigned come from the format's home platform:
+// they open, and a save writes them back byte for byte.
+TEST_F(CommandsTest, NamesWithDelAndTheUnassignedByteOpenAndSaveUnchanged) {
+    const std::string bytes =
+        "QUOB1\x00\x01"
+        "a\x7F?1?2\x02"
+        "b\x98.txt?2?4\x02\x01"
+        "xyz"s;
+    WriteFile(archive_, bytes);
+    OpenPath(archive_);
+    EXPECT_TRUE(person_.messages.empty()) << person_.messages[0].text.toStdString();
+    EXPECT_EQ(state_.Members(),
+              QStringList({QStringLiteral("a\u007F"), QStringLiteral("b\u0098.txt")}));
+    Save();
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(ReadFile(archive_), bytes);
+}
+
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
     if (RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
@@ -701,6 +785,17 @@ TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
     EXPECT_FALSE(OnlyStopMessage().isEmpty());
     EXPECT_EQ(ReadFile(target), previous);
     EXPECT_EQ(EntryNames(locked), std::set<std::string>{"x.quob"});
+}
+
+// Cleared after the last evaluation, the path box is found empty by the save, which then still
+// evaluates the buttons: add and extract go off.
+TEST_F(CommandsTest, SaveWithAnEmptyPathBoxSaysSoAndEvaluatesTheButtons) {
+    Add("a.txt", "a");
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, true, true, false}));
+    state_.SetPathText(QString());
+    Save();
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, false, true, true, true, true, false}));
 }
 
 TEST_F(CommandsTest, SavingOverAnArchiveReplacesItWithoutAsking) {

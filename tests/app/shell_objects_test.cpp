@@ -72,12 +72,6 @@ TEST_F(ShellObjectsTest, CopyFolderIntoReadOnlyFolderFails) {
     ::chmod(locked.c_str(), 0700);
 }
 
-TEST_F(ShellObjectsTest, DeleteFolderRemovesTreeAndFailsWhenMissing) {
-    FsoDeleteFolder(source_);
-    EXPECT_FALSE(Exists(source_));
-    EXPECT_THROW(FsoDeleteFolder(source_), Error);
-}
-
 TEST(ShellSpecialFolderTest, KeyFourIsTheDesktop) {
     EXPECT_EQ(ShellSpecialFolder("4"), DesktopFolder());
     EXPECT_FALSE(DesktopFolder().empty());

@@ -1,18 +1,38 @@
-// The command line, the dialog filter and the temporary folder base.
+// The command line, the dialog filter, the temporary folder base and the remembered folder.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
+#include "app/archive_folder_memory.h"
 #include "app/command_line.h"
 #include "app/person.h"
+#include "base/version.h"
 #include "platform/temp_base.h"
 
 namespace quob {
 namespace {
+
+TEST(ArchiveFolderMemoryTest, RemembersTheArchivesFolderAcrossRunsWhileItExists) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString settings = root.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("a/b")));
+    {
+        ArchiveFolderMemory memory(settings);
+        EXPECT_EQ(memory.LastFolder(), QString());
+        memory.Remember(root.filePath(QStringLiteral("a/b/x.quob")));
+        EXPECT_EQ(memory.LastFolder(), root.filePath(QStringLiteral("a/b")));
+    }
+    ArchiveFolderMemory later(settings);
+    EXPECT_EQ(later.LastFolder(), root.filePath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QDir(root.filePath(QStringLiteral("a/b"))).removeRecursively());
+    EXPECT_EQ(later.LastFolder(), QString());
+}
 
 TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
     const struct {
@@ -27,6 +47,38 @@ TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
     for (const auto& c : cases) {
         EXPECT_EQ(CommandLineText(c.arguments), QString::fromUtf8(c.text));
     }
+}
+
+TEST(StartRequestTest, OnlyOptionsAloneAreOptionsEverythingElseIsThePath) {
+    const struct {
+        QStringList arguments;
+        StartRequest request;
+    } cases[] = {
+        {{"quob-gui"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--help"}, StartRequest::ShowHelp},
+        {{"quob-gui", "-h"}, StartRequest::ShowHelp},
+        {{"quob-gui", "--version"}, StartRequest::ShowVersion},
+        {{"quob-gui", "-v"}, StartRequest::ShowVersion},
+        {{"quob-gui", "--version", "--help"}, StartRequest::ShowHelp},
+        {{"quob-gui", "--help", "x.quob"}, StartRequest::OpenWindow},
+        {{"quob-gui", "x.quob", "--version"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--", "--help"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--helpme"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--help=yes"}, StartRequest::OpenWindow},
+        {{"quob-gui", "-x"}, StartRequest::OpenWindow},
+        {{"quob-gui", "\"--help\""}, StartRequest::OpenWindow},
+        {{"quob-gui", " --help"}, StartRequest::OpenWindow},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadStartRequest(c.arguments), c.request) << c.arguments.join(u'|').toStdString();
+    }
+}
+
+TEST(StartRequestTest, VersionNamesProgramVersionAndLicence) {
+    const QStringList lines = VersionText().split(u'\n');
+    EXPECT_EQ(lines.at(0), QStringLiteral("quob-gui (Quorvane Quob) ") + QLatin1String(kVersion));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Copyright (C) ")));
+    EXPECT_TRUE(VersionText().contains(QStringLiteral("MIT")));
 }
 
 TEST(InitialArchivePathTest, NewArchiveInTheHomeFolder) {

@@ -83,7 +83,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         RecordingObserver writer;
         ASSERT_TRUE(CreateArchive(source, archive, method, writer));
         RecordingObserver reader;
-        ASSERT_TRUE(ExtractArchiveTo(archive, out, reader))
+        ASSERT_TRUE(ExtractArchive(archive, out, reader))
             << (reader.errors.empty() ? "" : reader.errors[0]);
         EXPECT_EQ(EntriesOf(out).size(), members.size());
         for (const auto& [name, bytes] : members) {
@@ -107,7 +107,7 @@ TEST_F(ReaderTest, TakesEachMemberFromTheRangeItsEntryNames) {
     WriteFile(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
                                    BytesOf("xyz never read"), "dropped"));
     RecordingObserver observer;
-    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    ASSERT_TRUE(ExtractArchive(archive, out, observer));
     EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "e", "f"}));
     EXPECT_EQ(ReadFile(out + "/a"), BytesOf("xy"));
     EXPECT_EQ(ReadFile(out + "/b"), BytesOf("z"));
@@ -150,7 +150,7 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         {"dot dot", MakeArchive(0, {"..?1?2"}, BytesOf("x")), kErrorBadName},
         {"empty name", MakeArchive(0, {"?1?2"}, BytesOf("x")), kErrorBadName},
         {"control character", MakeArchive(0, {"a\x03z?1?2"}, BytesOf("x")), kErrorBadName},
-        {"byte without a character", MakeArchive(0, {"a\x98z?1?2"}, BytesOf("x")), kErrorBadName},
+        {"unit separator", MakeArchive(0, {"a\x1Fz?1?2"}, BytesOf("x")), kErrorBadName},
     };
     for (const DamagedCase& damaged : cases) {
         SCOPED_TRACE(damaged.fault);
@@ -165,14 +165,10 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
             }
         }
         RecordingObserver observer;
-        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_FALSE(ExtractArchive(archive, out, observer));
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.events.back(), "end");
-
-        RecordingObserver second;
-        EXPECT_EQ(ExtractArchive(archive, second), "");
-        EXPECT_TRUE(EntriesOf(tmp).empty());
         EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "tmp"}));
     }
 }
@@ -210,7 +206,7 @@ TEST_F(ReaderTest, KeepsMembersThatAreNotConsistentStreamsAsStored) {
         EXPECT_EQ(TestArchive(archive), kept.keptAsStored);
 
         RecordingObserver observer;
-        ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+        ASSERT_TRUE(ExtractArchive(archive, out, observer));
         EXPECT_TRUE(observer.errors.empty());
         EXPECT_EQ(observer.keptAsStored, kept.keptAsStored);
         EXPECT_EQ(EntriesOf(out).size(), kept.extracted.size());
@@ -218,25 +214,19 @@ TEST_F(ReaderTest, KeepsMembersThatAreNotConsistentStreamsAsStored) {
             EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
         }
         std::filesystem::remove_all(out);
-
-        RecordingObserver second;
-        const std::string folder = ExtractArchive(archive, second);
-        ASSERT_NE(folder, "");
-        EXPECT_EQ(second.keptAsStored, kept.keptAsStored);
-        std::filesystem::remove_all(folder);
     }
 }
 
 TEST_F(ReaderTest, ReportsTheMethodBeforeRefusingIt) {
     WriteFile(archive, BytesOf("QUOB1"));
     RecordingObserver observer;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_FALSE(ExtractArchive(archive, out, observer));
     EXPECT_EQ(observer.events[2], "method 0");
     EXPECT_EQ(observer.errors, std::vector<std::string>{kTextNoCatalog});
 
     WriteFile(archive, MakeArchive(7, {}, {}));
     RecordingObserver unknown;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, unknown));
+    EXPECT_FALSE(ExtractArchive(archive, out, unknown));
     EXPECT_EQ(unknown.events[2], "method 7");
     ASSERT_EQ(unknown.errors.size(), 1u);
     EXPECT_NE(unknown.errors[0].find(archive), std::string::npos);
@@ -253,7 +243,7 @@ TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
 
     RecordingObserver observer;
-    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    ASSERT_TRUE(ExtractArchive(archive, out, observer));
     ::umask(oldMask);
     EXPECT_EQ(ReadFile(victim), BytesOf("outside"));
     EXPECT_FALSE(std::filesystem::is_symlink(out + "/a"));
@@ -267,7 +257,7 @@ TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten
     std::filesystem::create_directories(out + "/b");
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
     RecordingObserver observer;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_FALSE(ExtractArchive(archive, out, observer));
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_NE(observer.errors[0].find("«b»"), std::string::npos) << observer.errors[0];
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"b"});
@@ -285,7 +275,7 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
             std::filesystem::create_directories(out);
         }
         RecordingObserver observer;
-        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_FALSE(ExtractArchive(archive, out, observer));
         EXPECT_EQ(observer.errors.size(), 1u);
         if (outExists) {
             EXPECT_TRUE(EntriesOf(out).empty());
@@ -294,37 +284,6 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
             EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
         }
     }
-}
-
-TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2"}, BytesOf("A")));
-    RecordingObserver observer;
-    const std::string folder = ExtractArchive(archive, observer);
-    ASSERT_EQ(folder.rfind(tmp + "/QUOBARCHIVE-", 0), 0u) << folder;
-    EXPECT_EQ(folder.size(), tmp.size() + 19);
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    EXPECT_EQ(ReadFile(folder + "/a"), BytesOf("A"));
-
-    const std::string other = dir.Make("other");
-    ::unsetenv("TMP");
-    ::setenv("TMPDIR", other.c_str(), 1);
-    const std::string second = ExtractArchive(archive, observer);
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(second.rfind(other + "/QUOBARCHIVE-", 0), 0u) << second;
-}
-
-TEST_F(ReaderTest, ExtractArchiveRemovesItsFolderWhenWritingFails) {
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "big?2?262146"}, Bytes(262145, 0x5A)));
-    RecordingObserver observer;
-    std::string folder;
-    {
-        const FileSizeLimit limit(64 * 1024);
-        folder = ExtractArchive(archive, observer);
-    }
-
-    EXPECT_EQ(folder, "");
-    EXPECT_EQ(observer.errors.size(), 1u);
-    EXPECT_TRUE(EntriesOf(tmp).empty());
 }
 
 // Random damage to good archives: each read either succeeds or fails with one message, and never
@@ -358,7 +317,7 @@ TEST_F(ReaderTest, SurvivesRandomDamageWithinItsFolder) {
             }
             WriteFile(archive, damaged);
             RecordingObserver observer;
-            const bool extracted = ExtractArchiveTo(archive, out, observer);
+            const bool extracted = ExtractArchive(archive, out, observer);
             EXPECT_EQ(observer.errors.size(), extracted ? 0u : 1u);
             std::filesystem::remove_all(out);
             EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src", "tmp"}));

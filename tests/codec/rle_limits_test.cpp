@@ -11,9 +11,12 @@
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob {
 namespace {
+
+using test::VectorSink;
 
 // `segments` times: 254 literal bytes without runs, then a run of three, so every literal
 // length is exactly 255 (entry FF 00).
@@ -60,16 +63,8 @@ TEST(RleZeroCount, BeyondTheLimitSegmentsShiftAndStillDecode) {
     EXPECT_EQ(stream, input);
 }
 
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    ByteBuffer bytes;
-};
-
 // "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input and,
-// at these sizes, far above what the encoder keeps in memory.
+// at these sizes (above 48 MiB), more than the encoder keeps in memory.
 ByteBuffer ShortSegments(std::size_t size) {
     ByteBuffer input;
     input.reserve(size);
@@ -87,7 +82,7 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) 
     VectorSink sink;
     std::uint64_t lastProgress = 0;
     bool monotonic = true;
-    const RleMeasurement measured = RleEncodeStream(
+    const RleMeasurement measured = RleEncode(
         source, sink,
         [&](std::uint64_t done) {
             monotonic = monotonic && done >= lastProgress && done <= input.size();
@@ -102,7 +97,7 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) 
     MemorySource stream(sink.bytes.data(), sink.bytes.size());
     EXPECT_EQ(RleCheckStream(stream), input.size());
     VectorSink decoded;
-    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_EQ(RleDecode(stream, decoded), input.size());
     EXPECT_TRUE(decoded.bytes == input);
 }
 
@@ -144,27 +139,27 @@ class NoScratchSpace final : public ScratchSpace {
 
 TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
     MemoryScratchSpace scratch;
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), &scratch);
 }
 
 // The large count sections go to scratch files; these cases take that away.
 TEST(RleLargeCountsWithoutScratch, NoScratchSpaceGivesTheSameStream) {
     NoScratchSpace none;
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), &none);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), nullptr);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), &none);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), nullptr);
 }
 
 TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
-    // The first spill (a few MiB per section) fits; later writes fail as on a full disk.
-    MemoryScratchSpace scratch(std::size_t{12} << 20);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
+    // The first spill (the 24 MiB kept in memory) fits; later writes fail as on a full disk.
+    MemoryScratchSpace scratch(std::size_t{32} << 20);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{80} << 20), &scratch);
 }
 
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
     MemorySource empty(nullptr, 0);
     VectorSink sink;
-    EXPECT_EQ(RleEncodeStream(empty, sink).encodedSize, 0u);
-    EXPECT_EQ(RleDecodeStream(empty, sink), 0u);
+    EXPECT_EQ(RleEncode(empty, sink).encodedSize, 0u);
+    EXPECT_EQ(RleDecode(empty, sink), 0u);
     EXPECT_EQ(RleCheckStream(empty), 0u);
     EXPECT_TRUE(sink.bytes.empty());
 }

@@ -2,6 +2,7 @@
 // mouse, the dialogs answered from a script.
 #include "windows/frm_prog.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -10,8 +11,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <memory>
 
@@ -21,6 +26,7 @@
 #include "controls/sd_button.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
+#include "windows/qt_translations.h"
 
 namespace quob::test {
 namespace {
@@ -70,6 +76,21 @@ void Click(SDButton* button) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, middle));
 }
 
+// A double-click on the middle of the button, delivered through the window as the window system
+// would: press, release, double-click, release.
+void DoubleClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                       button->mapTo(window, button->rect().center()));
+}
+
+// A press and release of the right button on the middle of the button, through the window.
+void RightClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      button->mapTo(window, button->rect().center()));
+}
+
 // Replaces the path box's text as typing would (QTest::keyClicks takes Latin-1 only).
 void Type(QLineEdit* box, const QString& text) {
     box->selectAll();
@@ -112,10 +133,26 @@ class FrmProgTest : public QObject {
     void selectedMembersDragOutAsCopies();
     void doubleClickOpensTheMember();
     void ctrlClickKeepsTheSelectionShown();
+    void keysRunTheCommandsOfEnabledButtons();
+    void keysFollowTheFocus();
+    void focusMarkOnlyWhenReachedByKeyboard();
+    void assistiveTechnologyNamesEveryControl();
+    void qtDialogsSpeakTheDesktopsLanguage();
+    void chooseStartsInTheFolderOfTheLastArchive();
+    void renameBoxIsWideEnoughForTheName();
+    void errorBoxComesOverAPaintedProgressWindow();
+    void busyCursorWhileACommandWorksButNotOverDialogs();
+    void doubleClickOnAButtonActsOnce();
+    void membersThatDoNotDecodeOpenWithOneWarning();
+    void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
     // Shows a new window and runs its load with commandLine.
     void Start(const QString& commandLine = {});
+    // Start, with the window active so that its keys and the focus work.
+    void StartActive();
+    // Presses key on the widget that has the focus, as the keyboard would.
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QString Path(const QString& name) const { return files_->filePath(name); }
     QString AddFile(const QString& name, const QByteArray& content);
 
@@ -129,6 +166,8 @@ class FrmProgTest : public QObject {
 void FrmProgTest::initTestCase() {
     QVERIFY(home_.isValid());
     qputenv("HOME", home_.path().toUtf8());
+    // The window keeps settings: here in the test's own place under the temporary home.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void FrmProgTest::init() {
@@ -158,6 +197,19 @@ void FrmProgTest::Start(const QString& commandLine) {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->Form_Load(commandLine);
+}
+
+void FrmProgTest::StartActive() {
+    Start();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void FrmProgTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+    // After a progress window the main window gets the keyboard back once events have run.
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
 }
 
 // Writes the file and adds it through "Добавить" with the dialog answered by its path.
@@ -333,6 +385,26 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QVERIFY(person_->messages.empty());
 }
 
+void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
+    const QString archive = Path(QStringLiteral("old.quob"));
+    WriteBytes(archive, Bytes("QUOB1\x01\x01"
+                              "a.txt?1?4\x02"
+                              "b.txt?4?6\x02\x01"
+                              "ABC"
+                              "\x00\x00"));
+    Start();
+    person_->fileAnswers.push_back(archive);
+    Click(window_->cmd(0));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(work + "/a.txt"), QByteArray("ABC"));
+    QCOMPARE(ReadBytes(work + "/b.txt"), Bytes("\x00\x00"));
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.front().icon, MessageIcon::Warning);
+    QVERIFY(person_->messages.front().text.contains(QStringLiteral("«a.txt», «b.txt»")));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
+}
+
 void FrmProgTest::damagedArchive_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
@@ -493,6 +565,321 @@ void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
     QVERIFY(list->selectionModel()->isSelected(Row(list, 0)));
     QCOMPARE(list->CurrentRow(), 0);
+}
+
+void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
+    StartActive();
+    const QStringList tips{"Выбрать (Ctrl+O)",    "Добавить (Insert)",  "Удалить (Delete)",
+                           "Открыть (Enter)",     "Переименовать (F2)", "Запаковать (Ctrl+S)",
+                           "Распаковать (Ctrl+E)"};
+    for (int index = 0; index < kCommandCount; ++index) {
+        QCOMPARE(window_->cmd(index)->toolTip(), tips.at(index));
+    }
+
+    // With an empty list only choose and add have keys that do something.
+    window_->fl_list()->setFocus(Qt::OtherFocusReason);
+    for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F2)}) {
+        Press(key);
+    }
+    Press(Qt::Key_S, Qt::ControlModifier);
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(person_->fileRequests.empty() && person_->inputsAsked.empty());
+
+    WriteBytes(Path(QStringLiteral("b.txt")), "b");
+    person_->fileAnswers.push_back(Path(QStringLiteral("b.txt")));
+    Press(Qt::Key_Insert);
+    QCOMPARE(person_->fileRequests.back().dialogTitle, QStringLiteral("Добавить файл..."));
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt"}));
+
+    person_->inputAnswers.push_back(QStringLiteral("c.txt"));
+    Press(Qt::Key_F2);
+    QCOMPARE(ListedMembers(*window_), QStringList({"c.txt"}));
+
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(person_->openedOnDesktop, std::vector<QString>(2, work + "/c.txt"));
+
+    const QString archive = Path(QStringLiteral("keys.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    person_->inputAnswers.push_back(Path(QStringLiteral("out")));
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(FilesIn(Path(QStringLiteral("out"))), QStringList({"c.txt"}));
+
+    person_->fileAnswers.push_back(QString());
+    Press(Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(person_->fileRequests.back().dialogTitle, QStringLiteral("Выберите архив..."));
+
+    Press(Qt::Key_Delete);
+    QVERIFY(ListedMembers(*window_).isEmpty());
+
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!QDir(work).exists());
+}
+
+void FrmProgTest::keysFollowTheFocus() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    // In the path box Delete and the box's own editing keys edit the text.
+    const QString archive = Path(QStringLiteral("x.quob"));
+    Type(window_->fl(), archive);
+    window_->fl()->setFocus(Qt::OtherFocusReason);
+    window_->fl()->setCursorPosition(0);
+    Press(Qt::Key_Delete);
+    QCOMPARE(window_->fl()->text(), archive.mid(1));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    Press(Qt::Key_Return);
+    QVERIFY(person_->openedOnDesktop.empty());
+    // The window's keys still reach their commands from there.
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    person_->inputAnswers.push_back(QString());
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(person_->inputsAsked.back().title, QStringLiteral("РасQUOBовка"));
+    QCOMPARE(window_->fl()->text(), archive);
+}
+
+void FrmProgTest::focusMarkOnlyWhenReachedByKeyboard() {
+    StartActive();
+    SDButton* choose = window_->cmd(0);
+    const QImage rest = choose->grab().toImage();
+
+    choose->setFocus(Qt::MouseFocusReason);
+    QVERIFY(choose->hasFocus());
+    QCOMPARE(choose->grab().toImage(), rest);
+
+    // Tab from the list reaches "Выбрать".
+    window_->fl_list()->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);
+    QVERIFY(choose->hasFocus());
+    const QImage marked = choose->grab().toImage();
+    QVERIFY(marked != rest);
+    // The mark is a dotted black frame inside the border; the face around it is unchanged.
+    const QRect frame = marked.rect().adjusted(3, 3, -3, -3);
+    int black = 0;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            const bool onFrame =
+                frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+            if (marked.pixel(x, y) == rest.pixel(x, y)) {
+                continue;
+            }
+            QVERIFY2(onFrame, qPrintable(QStringLiteral("changed at %1,%2").arg(x).arg(y)));
+            black += marked.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        }
+    }
+    QVERIFY(black > frame.width() / 2);
+
+    // Backtab marks too; a click moves the focus without a mark.
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Tab);
+    QVERIFY(choose->hasFocus());
+    QCOMPARE(choose->grab().toImage(), marked);
+    SDButton* rle = window_->compr(1);
+    const QImage rleBefore = rle->grab().toImage();
+    rle->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(rle->grab().toImage(), rleBefore);
+    QCOMPARE(choose->grab().toImage(), rest);
+}
+
+void FrmProgTest::assistiveTechnologyNamesEveryControl() {
+    Start();
+    for (int index = 0; index < kCommandCount; ++index) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(window_->cmd(index));
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), window_->cmd(index)->Caption());
+        QCOMPARE(button->state().disabled, !window_->cmd(index)->Enabled());
+        QVERIFY(button->state().focusable);
+    }
+    QAccessibleInterface* none = QAccessible::queryAccessibleInterface(window_->compr(0));
+    QAccessibleInterface* rle = QAccessible::queryAccessibleInterface(window_->compr(1));
+    QCOMPARE(none->role(), QAccessible::CheckBox);
+    QCOMPARE(none->text(QAccessible::Name), QStringLiteral("Без сжатия"));
+    QCOMPARE(rle->text(QAccessible::Name), QStringLiteral("Алгоритм RLE"));
+    QVERIFY(none->state().checkable && rle->state().checkable);
+    QVERIFY(!none->state().checked && rle->state().checked);
+
+    // Pressing through the interface is a click: the pair turns over as by the mouse.
+    QVERIFY(none->actionInterface() != nullptr);
+    none->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(none->state().checked && !rle->state().checked);
+    // A disabled button cannot be pressed that way either.
+    QAccessibleInterface* save = QAccessible::queryAccessibleInterface(window_->cmd(5));
+    save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(person_->progressSeen.empty() && person_->messages.empty());
+    QAccessibleInterface* add = QAccessible::queryAccessibleInterface(window_->cmd(1));
+    person_->fileAnswers.push_back(QString());
+    add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(person_->fileRequests.size(), std::size_t{1});
+
+    QAccessibleInterface* path = QAccessible::queryAccessibleInterface(window_->fl());
+    QCOMPARE(path->text(QAccessible::Name), QStringLiteral("Текущий файл архива:"));
+    bool labelled = false;
+    for (const auto& [other, relation] : path->relations(QAccessible::Label)) {
+        labelled = labelled || other->object() == window_->lbl(0);
+    }
+    QVERIFY(labelled);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+void FrmProgTest::qtDialogsSpeakTheDesktopsLanguage() {
+    QTranslator* russian = InstallQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+    QVERIFY(russian != nullptr);
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
+    QCOMPARE(cancel, QStringLiteral("Отмена"));
+    QVERIFY(lookIn != QLatin1String("Look in:"));
+    QVERIFY(!lookIn.contains(QLatin1String("Look")));
+}
+
+void FrmProgTest::chooseStartsInTheFolderOfTheLastArchive() {
+    Start();
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().fileName, QString());
+
+    QVERIFY(QDir(files_->path()).mkpath(QStringLiteral("saved/here")));
+    const QString saved = Path(QStringLiteral("saved/here"));
+    AddFile(QStringLiteral("a.txt"), "a");
+    Type(window_->fl(), saved + QStringLiteral("/a.quob"));
+    Click(window_->cmd(5));
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, saved);
+
+    // Remembered across runs; an archive opened elsewhere moves the start there.
+    const QString elsewhere = Path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("elsewhere")));
+    QVERIFY(QFile::copy(saved + QStringLiteral("/a.quob"), elsewhere + QStringLiteral("/b.quob")));
+    window_.reset();
+    Start();
+    person_->fileAnswers.push_back(elsewhere + QStringLiteral("/b.quob"));
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, saved);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, elsewhere);
+}
+
+void FrmProgTest::renameBoxIsWideEnoughForTheName() {
+    Start();
+    AddFile(QStringLiteral("short.txt"), "s");
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    const int usual = person_->inputsAsked.back().width;
+
+    const QString longName = QString(50, u'д') + QStringLiteral(".txt");
+    person_->inputAnswers.push_back(longName);
+    Click(window_->cmd(4));
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    QCOMPARE(person_->inputsAsked.back().defaultAnswer, longName);
+    const int screenWidth = window_->screen()->availableGeometry().width();
+    const int nameWidth = window_->fontMetrics().horizontalAdvance(longName);
+    QVERIFY(nameWidth < screenWidth);
+    QVERIFY2(
+        person_->inputsAsked.back().width > nameWidth,
+        qPrintable(
+            QStringLiteral("%1 for %2").arg(person_->inputsAsked.back().width).arg(nameWidth)));
+    QVERIFY(person_->inputsAsked.back().width > usual);
+
+    // A name wider than the screen gets the screen's width, no more.
+    const QString hugeName = QString(200, u'W');
+    person_->inputAnswers.push_back(hugeName);
+    Click(window_->cmd(4));
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    QCOMPARE(person_->inputsAsked.back().defaultAnswer, hugeName);
+    QCOMPARE(person_->inputsAsked.back().width, screenWidth);
+}
+
+void FrmProgTest::errorBoxComesOverAPaintedProgressWindow() {
+    QWidget main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ScriptedPerson person(main);
+    person.ProgressBegin();
+    person.ProgressPhase(QStringLiteral("Сжатие файлов..."));
+    // Items come faster than the window is given time to paint them...
+    person.ProgressItem(QStringLiteral("first.bin"));
+    person.ProgressItem(QStringLiteral("second.bin"));
+    // ...but a failure shown now comes over the window as it stands.
+    person.MsgBox(QStringLiteral("Ошибка"), MessageIcon::Stop);
+    person.ProgressEnd();
+    QCOMPARE(person.messages.size(), std::size_t{1});
+    QVERIFY(!person.messages.back().mainWindowEnabled);
+    QVERIFY(person.messages.back().progressPainted);
+}
+
+void FrmProgTest::busyCursorWhileACommandWorksButNotOverDialogs() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    Click(window_->cmd(3));
+    Type(window_->fl(), Path(QStringLiteral("busy.quob")));
+    Click(window_->cmd(5));
+    person_->inputAnswers.push_back(Path(QStringLiteral("out")));
+    Click(window_->cmd(6));
+    QVERIFY(person_->busyWhileWorking.size() > 1);
+    for (const bool busy : person_->busyWhileWorking) {
+        QVERIFY(busy);
+    }
+    QVERIFY(!person_->inputsAsked.back().busyCursor);
+    QCOMPARE(person_->messages.back().text, QStringLiteral("Файлы успешно распакованы!"));
+    QVERIFY(!person_->messages.back().busyCursor);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+void FrmProgTest::doubleClickOnAButtonActsOnce() {
+    Start();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        AddFile(QString::fromLatin1(name), name);
+    }
+    QSignalSpy clicks(window_->cmd(2), &SDButton::Click);
+    DoubleClick(window_->cmd(2));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt", "c.txt"}));
+    QCOMPARE(FilesIn(QString::fromStdString(window_->WorkFolder())),
+             QStringList({"b.txt", "c.txt"}));
+
+    // A toggle button turns over once, and the pair stays exclusive.
+    DoubleClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+}
+
+// A right press turns a toggle button over without a Click, so the pair is not made exclusive;
+// the save takes the method from what the buttons show.
+void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "aaaa");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+
+    RightClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+
+    RightClick(window_->compr(0));
+    RightClick(window_->compr(1));
+    QVERIFY(!window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x01"));
+
+    // A left click makes the pair exclusive again.
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
 }
 
 }  // namespace quob::test

@@ -1,0 +1,64 @@
+#include "archive/folder_target.h"
+
+#include <cerrno>
+
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "platform/errno_text.h"
+#include "platform/files.h"
+#include "platform/shown_text.h"
+
+namespace quob {
+
+FolderTarget::FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted)
+    : folder_(std::move(folder)), archivePath_(std::move(archivePath)), extracted_(extracted) {}
+
+FolderTarget::~FolderTarget() = default;
+
+void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
+    RequireFreeSpace(folder_, bytes, files, "распаковки архива «" + ShownText(archivePath_) + "»");
+}
+
+void FolderTarget::Prepare(const std::vector<std::string>& names) {
+    if (!FolderExists(folder_)) {
+        CreateFolders(folder_);
+        created_ = true;
+    }
+    names_ = names;
+    for (const std::string& name : names_) {
+        const PathStatus status = StatusOf(JoinPath(folder_, name), false);
+        if (status.kind == PathKind::kFolder) {
+            throw Error(kErrorMemberIsFolder, "В папке «" + ShownText(folder_) +
+                                                  "» уже есть папка с именем «" + ShownText(name) +
+                                                  "»: файл из архива нельзя записать на её место.");
+        }
+    }
+}
+
+ByteSink& FolderTarget::Begin(std::size_t index, std::uint64_t size) {
+    const std::string target = JoinPath(folder_, names_[index]);
+    sink_.reset();
+    PublishRules rules;
+    rules.links = LinkAtTarget::Replace;
+    rules.refuseReadOnly = false;
+    rules.durable = false;
+    output_ = std::make_unique<PendingFile>(target, rules);
+    sink_.emplace(output_->Fd(), target, size);
+    return *sink_;
+}
+
+void FolderTarget::Commit() {
+    sink_->Flush();
+    sink_.reset();
+    // A member of the archive gets the mode of a new file, whatever it replaces.
+    output_->Publish(DefaultFileMode());
+    output_.reset();
+}
+
+void FolderTarget::Finish() {
+    if (extracted_ == ExtractedFilesAre::Kept) {
+        MakeFolderDurable(folder_);
+    }
+}
+
+}  // namespace quob
