@@ -17,6 +17,7 @@
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
+#include "platform/errno_text.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -38,6 +39,9 @@ QString Quoted(const QString& name) {
     return u'«' + name + u'»';
 }
 
+// The longest file name the file systems here take, in bytes of UTF-8.
+constexpr qsizetype kLongestNameBytes = 255;
+
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
@@ -49,6 +53,11 @@ std::optional<QString> StorableNameProblem(const QString& name) {
                    "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
                    "в архив.")
             .arg(Quoted(name));
+    }
+    if (name.toUtf8().size() > kLongestNameBytes) {
+        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
+            .arg(Quoted(name))
+            .arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -329,9 +338,13 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
         ShowFailure(*problem);
         return;
     }
+    // A listed name that differs only in letter case is the same member: its content is
+    // replaced and it keeps its name, as a file copied over another does where names ignore case.
+    const int listed = state_.IndexOfMember(name);
+    const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(name));
-    if (state_.IndexOfMember(name) == kNoSelection) {
+    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
     }
@@ -384,12 +397,22 @@ void MainWindowCommands::RenameSelected() {
         ShowFailure(*problem);
         return;
     }
-    if (state_.IndexOfMember(newName) != kNoSelection) {
-        ShowFailure(
-            QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.").arg(Quoted(newName)));
-        return;
+    // Another entry of the same name but for letter case is taken; the entry itself may change
+    // the case of its letters.
+    const QStringList& members = state_.Members();
+    for (int other = 0; other < members.size(); ++other) {
+        if (other != position && SameMemberName(members.at(other), newName)) {
+            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
+                            .arg(Quoted(newName)));
+            return;
+        }
     }
-    RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    try {
+        RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    } catch (const Error& error) {
+        // The work folder is no concern of the person's: say what happened to the typed name.
+        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+    }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
     state_.Select(position);

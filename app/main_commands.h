@@ -61,8 +61,8 @@ class MainWindowCommands {
     // The compression pair shows the method the reader found, even when the read then fails.
     // Members named with a leading "." are read but, being hidden files here, neither listed nor
     // saved: a message names them. Members kept as stored because they are not consistent
-    // streams are named in one warning after the open. A path box naming no ordinary file opens nothing and says
-    // nothing. Ends with TestButtons. Never throws.
+    // streams are named in one warning after the open. A path box naming no ordinary file
+    // opens nothing and says nothing. Ends with TestButtons. Never throws.
     void QuobOpen();
 
     // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.

@@ -7,6 +7,7 @@ QUOB_PACKAGES=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev
     fontconfig fonts-dejavu-core
+    appstream man-db groff-base desktop-file-utils
 )
 
 quob_install_missing() {

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/command_line.h"
+#include "base/version.h"
 #include "controls/sd_button.h"
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
@@ -80,7 +81,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(InitialArchivePath()) {
-    setWindowTitle(QStringLiteral("Quorvane Quob 1.1"));
+    setWindowTitle(QStringLiteral("Quorvane Quob ") + QLatin1String(kVersionShort));
     setWindowIcon(WindowIcon());
     setFixedSize(Twips(6210), Twips(4935));
     setAutoFillBackground(true);
@@ -137,7 +138,9 @@ void frm_prog::CreateControls() {
         compr_[index]->setGeometry(PlaceRect(kCompressionPlaces[index]));
     }
 
-    lbl_[1] = new QLabel(QStringLiteral("Quorvane Quob 1.1 — архивы с RLE-сжатием"), this);
+    lbl_[1] = new QLabel(
+        QStringLiteral("Quorvane Quob %1 — архивы с RLE-сжатием").arg(QLatin1String(kVersionShort)),
+        this);
     lbl_[1]->setObjectName(QStringLiteral("lbl1"));
     lbl_[1]->setGeometry(TwipsRect(240, 4560, 5055, 255));
     QFont credit = DefaultWindowFont();

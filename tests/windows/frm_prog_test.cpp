@@ -134,6 +134,7 @@ class FrmProgTest : public QObject {
     void focusMarkOnlyWhenReachedByKeyboard();
     void assistiveTechnologyNamesEveryControl();
     void doubleClickOnAButtonActsOnce();
+    void membersThatDoNotDecodeOpenWithOneWarning();
     void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
@@ -371,6 +372,26 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QCOMPARE(ReadBytes(QString::fromStdString(window_->WorkFolder()) + "/x.txt"), QByteArray("xy"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
     QVERIFY(person_->messages.empty());
+}
+
+void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
+    const QString archive = Path(QStringLiteral("old.quob"));
+    WriteBytes(archive, Bytes("QUOB1\x01\x01"
+                              "a.txt?1?4\x02"
+                              "b.txt?4?6\x02\x01"
+                              "ABC"
+                              "\x00\x00"));
+    Start();
+    person_->fileAnswers.push_back(archive);
+    Click(window_->cmd(0));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(work + "/a.txt"), QByteArray("ABC"));
+    QCOMPARE(ReadBytes(work + "/b.txt"), Bytes("\x00\x00"));
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.front().icon, MessageIcon::Warning);
+    QVERIFY(person_->messages.front().text.contains(QStringLiteral("«a.txt», «b.txt»")));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
 }
 
 void FrmProgTest::damagedArchive_data() {
