@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include "codec/rle.h"
 #include "test_support.h"
 
@@ -41,8 +43,8 @@ TEST(ApplyCompression, OnlyMethodOneRewritesTheFile) {
 TEST(MemberCodec, StreamingFormsMatchTheInPlaceCodec) {
     EXPECT_EQ(MemberCodecFor(2), nullptr);
     EXPECT_EQ(MemberCodecFor(255), nullptr);
-    Bytes input(1000, 'Q');
-    input.insert(input.end(), {'a', 'b', 'b', 'c', 'c', 'c'});
+    const std::string text = std::string(1000, 'Q') + "abbccc";
+    const Bytes input(text.begin(), text.end());
     for (const std::uint8_t method : {0, 1}) {
         SCOPED_TRACE(int(method));
         const MemberCodec* codec = MemberCodecFor(method);
