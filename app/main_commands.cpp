@@ -1,9 +1,11 @@
 #include "app/main_commands.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -14,7 +16,8 @@
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
-#include "platform/error.h"
+#include "base/error.h"
+#include "platform/errno_text.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -36,6 +39,9 @@ QString Quoted(const QString& name) {
     return u'«' + name + u'»';
 }
 
+// The longest file name the file systems here take, in bytes of UTF-8.
+constexpr qsizetype kLongestNameBytes = 255;
+
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
@@ -47,6 +53,11 @@ std::optional<QString> StorableNameProblem(const QString& name) {
                    "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
                    "в архив.")
             .arg(Quoted(name));
+    }
+    if (name.toUtf8().size() > kLongestNameBytes) {
+        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
+            .arg(Quoted(name))
+            .arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -90,6 +101,7 @@ void MainWindowCommands::Form_Load(const QString& commandLineText) {
         } catch (const std::exception&) {
             // The window opens all the same; every command then says that the folder is missing.
         }
+        state_.MemberModel().SetFolder(WorkFolder());
     }
     InitShellObjects();
     try {
@@ -109,10 +121,11 @@ void MainWindowCommands::Form_Unload() {
         // Whatever is left is no longer locked, so a later start removes it.
     }
     work_.reset();
+    state_.MemberModel().SetFolder(std::string());
 }
 
 void MainWindowCommands::cmd_Click(int index) {
-    try {
+    ShowingFailure([this, index] {
         switch (index) {
             case kChooseCommand:
                 ChooseAndOpenArchive();
@@ -138,12 +151,27 @@ void MainWindowCommands::cmd_Click(int index) {
             default:
                 break;
         }
+    });
+}
+
+void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
+    try {
+        steps();
     } catch (const Error& error) {
         ShowFailure(QString::fromStdString(error.description()));
     } catch (const std::bad_alloc&) {
         ShowFailure(QStringLiteral("Недостаточно памяти."));
     } catch (const std::exception& error) {
         ShowFailure(QString::fromStdString(error.what()));
+    }
+}
+
+void MainWindowCommands::AddFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (!state_.CommandEnabled(kAddCommand)) {
+            break;
+        }
+        ShowingFailure([this, &path] { AddChosenFile(path, QFileInfo(path).fileName()); });
     }
 }
 
@@ -237,7 +265,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchiveTo(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -251,9 +279,21 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         throw;
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
+    state_.MemberModel().SetFolder(WorkFolder());
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
+    if (!observer.KeptAsStored().isEmpty()) {
+        QStringList quoted;
+        for (const QString& name : observer.KeptAsStored()) {
+            quoted << Quoted(name);
+        }
+        person_.MsgBox(QStringLiteral("Архив открыт, но эти файлы в нём не являются правильными "
+                                      "сжатыми потоками и взяты без распаковки, как записаны в "
+                                      "архиве: %1.")
+                           .arg(quoted.join(QStringLiteral(", "))),
+                       MessageIcon::Warning);
+    }
     if (!hidden.isEmpty()) {
         ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
                                    "Здесь такие файлы скрыты: их нет в списке, и при сохранении "
@@ -286,19 +326,25 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 void MainWindowCommands::AddFile() {
     const OpenFileAnswer answer =
         person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    AddChosenFile(answer.fileName, answer.fileTitle);
+}
+
+void MainWindowCommands::AddChosenFile(const QString& path, const QString& name) {
     // A hidden file is not added, as it never was; a link to a file is.
-    if (answer.fileName.isEmpty() || answer.fileTitle.startsWith(u'.') ||
-        !IsNamedFile(answer.fileName.toStdString())) {
+    if (path.isEmpty() || name.startsWith(u'.') || !IsNamedFile(path.toStdString())) {
         return;
     }
-    const QString& name = answer.fileTitle;
     if (const std::optional<QString> problem = StorableNameProblem(name)) {
         ShowFailure(*problem);
         return;
     }
+    // A listed name that differs only in letter case is the same member: its content is
+    // replaced and it keeps its name, as a file copied over another does where names ignore case.
+    const int listed = state_.IndexOfMember(name);
+    const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(answer.fileName.toStdString(), MemberPath(name));
-    if (state_.IndexOfMember(name) == kNoSelection) {
+    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
     }
@@ -351,12 +397,22 @@ void MainWindowCommands::RenameSelected() {
         ShowFailure(*problem);
         return;
     }
-    if (state_.IndexOfMember(newName) != kNoSelection) {
-        ShowFailure(
-            QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.").arg(Quoted(newName)));
-        return;
+    // Another entry of the same name but for letter case is taken; the entry itself may change
+    // the case of its letters.
+    const QStringList& members = state_.Members();
+    for (int other = 0; other < members.size(); ++other) {
+        if (other != position && SameMemberName(members.at(other), newName)) {
+            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
+                            .arg(Quoted(newName)));
+            return;
+        }
     }
-    RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    try {
+        RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    } catch (const Error& error) {
+        // The work folder is no concern of the person's: say what happened to the typed name.
+        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+    }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
     state_.Select(position);
@@ -367,6 +423,7 @@ void MainWindowCommands::SaveArchive() {
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
         ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        TestButtons();
         return;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;

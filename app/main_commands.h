@@ -5,6 +5,8 @@
 // forwards its events here and mirrors the MainWindowState into its widgets.
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +45,12 @@ class MainWindowCommands {
     // cannot be read, since the list then still holds the previous members.
     void cmd_Click(int index);
 
+    // Adds the files at paths one after the other, each exactly as command 1 adds the file
+    // chosen in its dialog: checked, copied into the work folder, listed, the first entry
+    // selected, or refused with a message. A failure ends that file's add with its message
+    // box; the next file goes on. Stops when cmd(1) is disabled. Never throws.
+    void AddFiles(const QStringList& paths);
+
     // Runs command 3 whatever the open button's Enabled flag; with nothing selected it does
     // nothing.
     void fl_list_DblClick();
@@ -52,8 +60,9 @@ class MainWindowCommands {
     // and the work folder; after a failure (shown by the reader) both are exactly as they were.
     // The compression pair shows the method the reader found, even when the read then fails.
     // Members named with a leading "." are read but, being hidden files here, neither listed nor
-    // saved: a message names them. A path box naming no ordinary file opens nothing and says
-    // nothing. Ends with TestButtons. Never throws.
+    // saved: a message names them. Members kept as stored because they are not consistent
+    // streams are named in one warning after the open. A path box naming no ordinary file
+    // opens nothing and says nothing. Ends with TestButtons. Never throws.
     void QuobOpen();
 
     // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.
@@ -79,6 +88,8 @@ class MainWindowCommands {
   private:
     void ChooseAndOpenArchive();
     void AddFile();
+    // Steps 2 to 5 of the add for the file at path, to be listed under name.
+    void AddChosenFile(const QString& path, const QString& name);
     void DeleteSelected();
     void OpenSelected();
     void RenameSelected();
@@ -91,6 +102,8 @@ class MainWindowCommands {
     std::string RequireWorkFolder() const;
     std::string MemberPath(const QString& name) const;
     void ShowFailure(const QString& description);
+    // Runs steps; a failure ends them with a message box holding its description.
+    void ShowingFailure(const std::function<void()>& steps);
 
     MainWindowState& state_;
     Person& person_;

@@ -12,7 +12,7 @@ namespace quob {
 // Every message box carries this title and only an OK button.
 inline constexpr const char* kMessageTitle = "quob2";
 
-enum class MessageIcon { Stop, Information };
+enum class MessageIcon { Stop, Warning, Information };
 
 // The file-open dialog's inputs. filter holds "description|pattern" pairs separated by "|",
 // patterns separated by ";" (see FileDialogNameFilters for Qt's form).

@@ -33,6 +33,10 @@ void PersonObserver::OnEnd() {
     person_.ProgressEnd();
 }
 
+void PersonObserver::OnKeptAsStored(const std::string& name) {
+    keptAsStored_ << QString::fromStdString(name);
+}
+
 void PersonObserver::ShowError(const std::string& description) {
     person_.MsgBox(QString::fromStdString(description), MessageIcon::Stop);
 }

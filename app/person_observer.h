@@ -3,6 +3,7 @@
 // Hands an archive read's or write's progress and failures to the person, and the archive's
 // method code to the compression pair.
 
+#include <QStringList>
 #include <functional>
 
 #include "app/person.h"
@@ -22,9 +23,15 @@ class PersonObserver : public ArchiveObserver {
     void OnMethod(std::uint8_t methodCode) override;
     void OnEnd() override;
     void ShowError(const std::string& description) override;
+    // Only collected: the caller shows them in one message once the read is done.
+    void OnKeptAsStored(const std::string& name) override;
+
+    // Members the reader wrote as stored, in the order it wrote them.
+    const QStringList& KeptAsStored() const { return keptAsStored_; }
 
   private:
     Person& person_;
+    QStringList keptAsStored_;
     std::function<void(std::uint8_t)> onMethod_;
 };
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/special_folders.h"
 
@@ -74,13 +74,6 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 
 }  // namespace
 
-void Fso::DeleteFolder(const std::string& path) const {
-    if (!FolderExists(path)) {
-        ThrowErrno(ENOENT, path);
-    }
-    RemoveFolderTree(path);
-}
-
 void Fso::CopyFolder(const std::string& source, const std::string& destination) const {
     if (!FolderExists(source)) {
         ThrowErrno(ENOENT, source);
@@ -102,13 +95,6 @@ std::string WshShell::SpecialFolders(const std::string& key) const {
 void InitShellObjects() {
     g_fso = std::make_unique<Fso>();
     g_wshShell = std::make_unique<WshShell>();
-}
-
-void FsoDeleteFolder(const std::string& path) {
-    if (!g_fso) {
-        InitShellObjects();
-    }
-    g_fso->DeleteFolder(path);
 }
 
 void FsoCopyFolder(const std::string& source, const std::string& destination) {

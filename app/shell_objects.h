@@ -1,8 +1,8 @@
 #pragma once
 
-// The program-wide service objects and the thin wrappers through which the shell removes and
-// copies folders and looks up the person's special folders. The wrappers report every
-// failure as quob::Error and catch nothing.
+// The program-wide service objects and the thin wrappers through which the shell copies folders and
+// looks up the person's special folders. The wrappers report every failure as quob::Error and catch
+// nothing.
 
 #include <string>
 
@@ -11,9 +11,6 @@ namespace quob {
 // Folder operations.
 class Fso {
   public:
-    // Removes the folder with everything in it. Fails when the folder does not exist.
-    void DeleteFolder(const std::string& path) const;
-
     // Creates destination (with missing parents) when needed and copies every regular file
     // and subfolder of source into it, replacing files of the same name. Symbolic links and
     // special files are skipped. Fails, before copying anything, when destination is source
@@ -32,7 +29,6 @@ class WshShell {
 void InitShellObjects();
 
 // The wrappers over the objects made by InitShellObjects (made on first use if need be).
-void FsoDeleteFolder(const std::string& path);
 void FsoCopyFolder(const std::string& source, const std::string& destination);
 std::string ShellSpecialFolder(const std::string& key);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Russian texts of the editing commands, as the person sees them.
+// The Russian texts of the editing commands and of quob-gui's help, as the person sees them.
 
 namespace quob::texts {
 
@@ -15,5 +15,15 @@ inline constexpr const char* kExtractTitle = "РасQUOBовка";
 inline constexpr const char* kExtractDefaultFolderName = "Архив Quorvane Quob";
 inline constexpr const char* kExtractDone = "Файлы успешно распакованы!";
 inline constexpr const char* kNewArchiveFileName = "Новый архив.quob";
+
+// quob-gui --help.
+inline constexpr const char* kWindowProgramDescription =
+    "quob-gui — окно архиватора Quorvane Quob: архивы .quob, их файлы, сжатие RLE.";
+inline constexpr const char* kWindowArchiveArgument = "архив";
+inline constexpr const char* kWindowArchiveArgumentHelp =
+    "Архив, который открыть при запуске. Всё, что стоит после программы (кроме параметров "
+    "самого Qt), считается одним путём: слова соединяются пробелами, кавычки не снимаются.";
+inline constexpr const char* kWindowHelpOptionHelp = "Показать эту справку и выйти.";
+inline constexpr const char* kWindowVersionOptionHelp = "Показать версию программы и выйти.";
 
 }  // namespace quob::texts

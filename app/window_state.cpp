@@ -18,6 +18,10 @@ bool MemberNameLess(const QString& left, const QString& right) {
     return collator.compare(left, right) < 0;
 }
 
+bool SameMemberName(const QString& left, const QString& right) {
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
 MainWindowState::MainWindowState(QString initialPathText, QObject* parent)
     : QObject(parent), pathText_(std::move(initialPathText)) {}
 
@@ -30,14 +34,18 @@ void MainWindowState::SetPathText(const QString& text) {
 }
 
 int MainWindowState::IndexOfMember(const QString& name) const {
-    const qsizetype index = members_.indexOf(name);
-    return index < 0 ? kNoSelection : static_cast<int>(index);
+    if (const int exact = members_.IndexOf(name); exact >= 0) {
+        return exact;
+    }
+    const QStringList& names = members_.Names();
+    const auto same = std::find_if(names.begin(), names.end(), [&name](const QString& listed) {
+        return SameMemberName(listed, name);
+    });
+    return same == names.end() ? kNoSelection : static_cast<int>(same - names.begin());
 }
 
 int MainWindowState::AddMemberSorted(const QString& name) {
-    const auto place = std::upper_bound(members_.begin(), members_.end(), name, MemberNameLess);
-    const int position = static_cast<int>(place - members_.begin());
-    members_.insert(position, name);
+    const int position = members_.AddSorted(name);
     const bool selectionMoved = selected_ != kNoSelection && selected_ >= position;
     if (selectionMoved) {
         ++selected_;
@@ -50,21 +58,21 @@ int MainWindowState::AddMemberSorted(const QString& name) {
 }
 
 void MainWindowState::InsertMemberAt(int position, const QString& name) {
-    members_.insert(std::clamp(position, 0, MemberCount()), name);
+    members_.InsertAt(position, name);
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
 }
 
 void MainWindowState::RemoveMemberAt(int position) {
-    members_.removeAt(position);
+    members_.RemoveAt(position);
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
 }
 
 void MainWindowState::ReplaceMembers(QStringList names) {
-    members_ = std::move(names);
+    members_.Replace(std::move(names));
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
@@ -82,7 +90,7 @@ bool MainWindowState::Select(int position) {
 }
 
 QString MainWindowState::SelectedMember() const {
-    return selected_ == kNoSelection ? QString() : members_.at(selected_);
+    return selected_ == kNoSelection ? QString() : members_.Names().at(selected_);
 }
 
 void MainWindowState::SetComprCheck(int index, bool check) {

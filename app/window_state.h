@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <array>
 
+#include "app/member_list_model.h"
+
 namespace quob {
 
 inline constexpr int kCommandCount = 7;  // cmd(0) .. cmd(6)
@@ -18,6 +20,10 @@ inline constexpr int kNoSelection = -1;
 // The list's order: the alphabets' text order (Latin before Cyrillic), letter case aside. Names
 // equal but for case keep their arrival order.
 bool MemberNameLess(const QString& left, const QString& right);
+
+// Names equal but for letter case (Unicode case folding, Cyrillic letters included) name one
+// member, as on the format's home platform, whose file names ignore case.
+bool SameMemberName(const QString& left, const QString& right);
 
 class MainWindowState : public QObject {
     Q_OBJECT
@@ -31,10 +37,13 @@ class MainWindowState : public QObject {
     const QString& PathText() const { return pathText_; }
     void SetPathText(const QString& text);
 
-    // The member list (`fl_list`).
-    const QStringList& Members() const { return members_; }
-    int MemberCount() const { return static_cast<int>(members_.size()); }
-    // Position of the entry whose text is exactly name, or kNoSelection.
+    // The member list (`fl_list`), as the model the window's list view shows. Change it only
+    // through the calls below, which keep the selection and MembersChanged in step.
+    const MemberListModel& MemberModel() const { return members_; }
+    MemberListModel& MemberModel() { return members_; }
+    const QStringList& Members() const { return members_.Names(); }
+    int MemberCount() const { return members_.Count(); }
+    // Position of the entry that is name (SameMemberName; an exact match first), or kNoSelection.
     int IndexOfMember(const QString& name) const;
     // Sorted insertion: after every entry not greater than name. Returns the position used.
     // The selection keeps pointing at the same entry.
@@ -71,7 +80,7 @@ class MainWindowState : public QObject {
 
   private:
     QString pathText_;
-    QStringList members_;
+    MemberListModel members_;
     int selected_ = kNoSelection;
     std::array<bool, kCompressionCount> compr_{false, true};
     std::array<bool, kCommandCount> enabled_{true, true, true, true, true, true, true};

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 
 namespace quob {

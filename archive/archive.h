@@ -30,6 +30,9 @@ class ArchiveObserver {
     virtual void OnMethod(std::uint8_t /*methodCode*/) {}  // reader only, before the catalog
     virtual void OnEnd() {}                                // after success and failure alike
     virtual void ShowError(const std::string& description) = 0;
+    // Reader only: the member, under method 1, is not a consistent stream and was written as
+    // stored. The person must be told; the read goes on.
+    virtual void OnKeptAsStored(const std::string& name) = 0;
 };
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
@@ -44,19 +47,16 @@ class ArchiveObserver {
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
 
-// Reads the archive into destFolder (created when missing), decoding every member.
-// A member replaces a file or symbolic link of its name in destFolder; nothing is written
-// outside destFolder. The whole archive is checked first (catalog and, under method 1, every
-// member's stream), and a folder of a member's name in destFolder is an error found then too, so
-// a bad archive writes nothing (a destFolder made for it is removed again); only a failure while
-// writing (a full disk) can leave the members written before it. Failures are shown through
-// observer.ShowError; returns true on success.
-bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer);
-
-// Reads the archive into a new private folder under the temporary folder and returns its path,
-// or empty text after a failure (which has been shown, and which leaves no folder behind).
-std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer);
+// Reads the archive into destFolder (created when missing), decoding every member; a member under
+// method 1 that is not a consistent stream is written as stored and reported through
+// observer.OnKeptAsStored once it is written. A member replaces a file or symbolic link of its name
+// in destFolder; nothing is written outside destFolder. The whole archive is checked first (catalog
+// and, under method 1, every member's stream), and a folder of a member's name in destFolder is an
+// error found then too, so a bad archive writes nothing (a destFolder made for it is removed
+// again); only a failure while writing (a full disk) can leave the members written before it.
+// Failures are shown through observer.ShowError; returns true on success.
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer);
 
 struct MemberInfo {
     std::string name;          // UTF-8
@@ -72,8 +72,9 @@ struct ArchiveListing {
 // extracting. Throws quob::Error with the reader's messages.
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath);
 
-// Checks the whole archive: the catalog as above and, under method 1, that every member is a
-// consistent stream. Writes nothing. Throws quob::Error naming the first bad member.
-void TestArchive(const std::string& archivePath);
+// Checks the whole archive: the catalog as above and, under method 1, whether every member is a
+// consistent stream. Writes nothing. Returns the names, in catalog order, of the members that are
+// not (an extraction keeps them as stored); throws quob::Error for a malformed archive.
+std::vector<std::string> TestArchive(const std::string& archivePath);
 
 }  // namespace quob

@@ -8,9 +8,9 @@
 #include "archive/compression.h"
 #include "archive/format.h"
 #include "archive/member_name.h"
+#include "base/error.h"
 #include "platform/codepage.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 
 namespace quob {

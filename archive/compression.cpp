@@ -1,57 +1,40 @@
 #include "archive/compression.h"
 
-#include <memory>
+#include <string>
 
 #include "archive/archive.h"
-#include "codec/rle.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "codec/rle_stream.h"
 
 namespace quob {
 
 namespace {
 
-std::uint64_t CopyAll(ByteSource& in, ByteSink& out, const RleProgress& progress) {
-    constexpr std::size_t kBlock = 1 << 20;
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlock]);
-    std::uint64_t done = 0;
-    while (const std::size_t got = in.ReadAt(done, block.get(), kBlock)) {
-        out.Write(block.get(), got);
-        done += got;
-        if (progress) {
-            progress(done);
-        }
-    }
-    return done;
-}
-
-std::uint64_t SizeOf(ByteSource& in, const RleProgress& /*progress*/) {
+std::uint64_t SizeOf(ByteSource& in, const ByteProgress& /*progress*/) {
     return in.Size();
 }
-std::uint64_t CheckStored(ByteSource& stored, const RleProgress&) {
-    return stored.Size();
-}
 
-std::uint64_t RleMeasure(ByteSource& in, const RleProgress& progress) {
+std::uint64_t RleMeasure(ByteSource& in, const ByteProgress& progress) {
     return RleMeasureStream(in, progress).encodedSize;
 }
 
-std::uint64_t RleEncode(ByteSource& in, ByteSink& out, const RleProgress& progress) {
-    return RleEncodeStream(in, out, progress).encodedSize;
-}
-
-constexpr MemberCodec kStoredCodec{true, SizeOf, CopyAll, CheckStored, CopyAll};
-constexpr MemberCodec kRleCodec{false, RleMeasure, RleEncode, RleCheckStream, RleDecodeStream};
+constexpr MemberCodec kStoredCodec{true, SizeOf, SizeOf};
+constexpr MemberCodec kRleCodec{false, RleMeasure, RleCheckStream};
 
 }  // namespace
 
-std::optional<bool> ApplyCompression(const std::string& filePath, std::uint8_t methodCode,
-                                     bool compress) {
+std::uint64_t ApplyCompression(ByteSource& in, ByteSink& out, std::uint8_t methodCode,
+                               bool compress, const ByteProgress& progress, ScratchSpace* scratch) {
     switch (methodCode) {
         case kMethodStored:
-            return true;
+            return out.WriteFrom(in, progress);
         case kMethodRle:
-            return compress ? RleCompressFile(filePath) : RleDecompressFile(filePath);
+            return compress ? RleEncode(in, out, progress, scratch).encodedSize
+                            : RleDecode(in, out, progress);
         default:
-            return std::nullopt;
+            throw Error(kErrorUnknownMethod,
+                        "Неизвестный метод сжатия " + std::to_string(methodCode) + ".");
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "base/error.h"
 #include "platform/codepage.h"
-#include "platform/error.h"
 
 namespace quob {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_numbers.h"
+
 namespace quob {
 
 inline constexpr std::string_view kSignature = "QUOB1";
@@ -19,21 +21,6 @@ inline constexpr char kFieldSeparator = '?';
 inline constexpr std::uint64_t kHeaderSize = 7;
 // Every archive must stay below this size: its offsets are signed 32-bit numbers.
 inline constexpr std::uint64_t kArchiveSizeLimit = std::uint64_t{1} << 31;
-
-// Error numbers carried by quob::Error.
-inline constexpr int kErrorNoCatalog = -1234006;
-inline constexpr int kErrorNotAnArchive = -1234007;
-inline constexpr int kErrorUnknownMethod = -1234008;
-inline constexpr int kErrorCatalogUnfinished = -1234009;
-inline constexpr int kErrorBadEntry = -1234010;
-inline constexpr int kErrorBadName = -1234011;
-inline constexpr int kErrorDuplicateName = -1234012;
-inline constexpr int kErrorMemberOutsideData = -1234013;
-inline constexpr int kErrorBadMemberStream = -1234014;
-inline constexpr int kErrorArchiveTooLarge = -1234015;
-inline constexpr int kErrorChangedWhileSaving = -1234016;
-inline constexpr int kErrorMemberIsFolder = -1234017;
-inline constexpr int kErrorCompressionFailed = -1234018;
 
 inline constexpr const char* kTextNotAnArchive = "Файл не является архивом Quorvane QUOB.";
 inline constexpr const char* kTextNoCatalog = "Не обнаружен каталог файлов в архиве Quorvane QUOB.";

@@ -8,8 +8,10 @@ namespace {
 
 constexpr std::string_view kForbiddenCharacters = "?\\/:";
 
+// Below U+0020, which no file name of the format's home platform holds and which its reader
+// refuses. DEL and U+0098 are allowed there, so archives do hold them.
 bool IsControlCharacter(unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F;
+    return byte < 0x20;
 }
 
 std::string Refusal(const std::string& utf8Name, const std::string& reason) {

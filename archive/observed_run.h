@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace quob {
 

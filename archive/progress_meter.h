@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "archive/archive.h"
-#include "codec/rle_stream.h"
+#include "base/byte_stream.h"
 
 namespace quob {
 
@@ -24,7 +24,7 @@ class ProgressMeter {
     }
 
     // Progress of one item whose bytes start at itemStart within the phase.
-    RleProgress ForItem(std::uint64_t itemStart) {
+    ByteProgress ForItem(std::uint64_t itemStart) {
         return [this, itemStart](std::uint64_t itemDone) { Reach(itemStart + itemDone); };
     }
 

@@ -1,12 +1,11 @@
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,11 +16,11 @@
 #include "archive/member_blocks.h"
 #include "archive/observed_run.h"
 #include "archive/progress_meter.h"
+#include "base/error.h"
+#include "codec/rle_stream.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
-#include "platform/temp_base.h"
 
 namespace quob {
 
@@ -44,12 +43,23 @@ std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
 class UnwatchedObserver final : public ArchiveObserver {
   public:
     void ShowError(const std::string&) override {}
+    void OnKeptAsStored(const std::string&) override {}
 };
 
-// Checks one stored member and returns the length it decodes to.
-std::uint64_t CheckMember(std::span<const std::uint8_t> small, int archiveFd,
-                          const CatalogMember& member, const MemberCodec& codec,
-                          const std::string& archivePath, const RleProgress& progress) {
+// What the check pass found for each member, in catalog order.
+struct CheckedMembers {
+    std::vector<std::uint64_t> decodedSizes;
+    // Not a consistent stream: extracted as stored. Archives hold such members where a file
+    // could not be compressed when the archive was written, and were always read that way.
+    std::vector<bool> keptAsStored;
+};
+
+// Checks one stored member and returns the length it decodes to, or nothing when it is not a
+// consistent stream.
+std::optional<std::uint64_t> CheckMember(std::span<const std::uint8_t> small, int archiveFd,
+                                         const CatalogMember& member, const MemberCodec& codec,
+                                         const std::string& archivePath,
+                                         const RleProgress& progress) {
     try {
         if (!small.empty()) {
             MemorySource stored(small.data(), small.size());
@@ -58,30 +68,32 @@ std::uint64_t CheckMember(std::span<const std::uint8_t> small, int archiveFd,
         FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
         return codec.check(stored, progress);
     } catch (const RleStreamError&) {
-        ThrowBadStream(archivePath, member.name);
+        return std::nullopt;
     }
 }
 
-// Under a transforming method: checks every member and returns the lengths they decode to.
-std::vector<std::uint64_t> CheckMembers(int archiveFd, const ArchiveCatalog& catalog,
-                                        const MemberCodec& codec, const std::string& archivePath,
-                                        ArchiveObserver& observer) {
+// Under a transforming method: checks every member, finding the lengths they decode to and the
+// members that are kept as stored.
+CheckedMembers CheckMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCodec& codec,
+                            const std::string& archivePath, ArchiveObserver& observer) {
     SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     ProgressMeter meter(observer, StoredTotal(catalog));
     std::uint64_t phaseDone = 0;
-    std::vector<std::uint64_t> decodedSizes;
+    CheckedMembers checked;
     for (std::size_t index = 0; index < catalog.members.size(); ++index) {
         const CatalogMember& member = catalog.members[index];
         observer.OnItem(member.name);
-        const std::uint64_t decoded =
-            member.storedSize == 0 ? 0
-                                   : CheckMember(blocks.Find(index), archiveFd, member, codec,
-                                                 archivePath, meter.ForItem(phaseDone));
-        decodedSizes.push_back(decoded);
+        std::optional<std::uint64_t> decoded = 0;
+        if (member.storedSize != 0) {
+            decoded = CheckMember(blocks.Find(index), archiveFd, member, codec, archivePath,
+                                  meter.ForItem(phaseDone));
+        }
+        checked.decodedSizes.push_back(decoded.value_or(member.storedSize));
+        checked.keptAsStored.push_back(!decoded);
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
-    return decodedSizes;
+    return checked;
 }
 
 // Every member's path must be usable and hold nothing but a file or a link we may replace, found
@@ -138,30 +150,25 @@ class MemberOutput {
     std::unique_ptr<TemporaryFile> replacement_;
 };
 
+// Writes one member, decoded under methodCode to decodedSize bytes (kMethodStored: its stored bytes
+// unchanged).
 void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const CatalogMember& member,
-                 const MemberCodec& codec, std::uint64_t decodedSize,
-                 const std::string& archivePath, FdSink& sink, const CopyProgress& progress) {
+                 std::uint8_t methodCode, std::uint64_t decodedSize, const std::string& archivePath,
+                 FdSink& sink, const CopyProgress& progress) {
     if (member.storedSize == 0) {
-        return;
-    }
-    if (codec.storesBytesUnchanged) {
-        if (!small.empty()) {
-            sink.Write(small.data(), small.size());
-        } else {
-            sink.CopyFrom(archiveFd, member.fileOffset, member.storedSize, archivePath, progress);
-        }
         return;
     }
     std::uint64_t decoded = 0;
     try {
         if (!small.empty()) {
             MemorySource stored(small.data(), small.size());
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         } else {
             FileRangeSource stored(archiveFd, member.fileOffset, member.storedSize, archivePath);
-            decoded = codec.decode(stored, sink, progress);
+            decoded = ApplyCompression(stored, sink, methodCode, false, progress);
         }
     } catch (const RleStreamError&) {
+        // It was a consistent stream when checked: the archive changed under us.
         ThrowBadStream(archivePath, member.name);
     }
     if (decoded != decodedSize) {
@@ -170,7 +177,7 @@ void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const Catal
 }
 
 void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCodec& codec,
-                  const std::vector<std::uint64_t>& decodedSizes, const std::vector<bool>& taken,
+                  const CheckedMembers& checked, const std::vector<bool>& taken,
                   const std::string& archivePath, const std::string& destFolder,
                   ArchiveObserver& observer) {
     ProgressMeter meter(observer, StoredTotal(catalog));
@@ -183,11 +190,15 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
         observer.OnItem(member.name);
         MemberOutput output(destFolder, target, taken[index]);
         FdSink sink(output.Fd(), target);
-        WriteMember(blocks.Find(index), archiveFd, member, codec,
-                    codec.storesBytesUnchanged ? 0 : decodedSizes[index], archivePath, sink,
-                    meter.ForItem(phaseDone));
+        const bool keptAsStored = checked.keptAsStored[index];
+        WriteMember(blocks.Find(index), archiveFd, member,
+                    codec.storesBytesUnchanged || keptAsStored ? kMethodStored : catalog.methodCode,
+                    checked.decodedSizes[index], archivePath, sink, meter.ForItem(phaseDone));
         sink.Flush();
         output.Commit(mode);
+        if (keptAsStored) {
+            observer.OnKeptAsStored(member.name);
+        }
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
@@ -203,31 +214,25 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
         ReadCatalog(archive.Get(), archivePath,
                     [&observer](std::uint8_t methodCode) { observer.OnMethod(methodCode); });
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
-    std::vector<std::uint64_t> decodedSizes;
+    CheckedMembers checked{{}, std::vector<bool>(catalog.members.size())};
+    for (const CatalogMember& member : catalog.members) {
+        checked.decodedSizes.push_back(member.storedSize);
+    }
     if (!codec.storesBytesUnchanged) {
-        decodedSizes = CheckMembers(archive.Get(), catalog, codec, archivePath, observer);
+        checked = CheckMembers(archive.Get(), catalog, codec, archivePath, observer);
     }
     const std::string destFolder = makeDestination();
     const std::vector<bool> taken = CheckDestinationPaths(catalog, destFolder);
     if (!codec.storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
     }
-    WriteMembers(archive.Get(), catalog, codec, decodedSizes, taken, archivePath, destFolder,
-                 observer);
-}
-
-std::string MakeExtractionFolder() {
-    std::string pattern = JoinPath(TempFolderBase(), "QUOBARCHIVE-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ThrowErrno(errno, TempFolderBase());
-    }
-    return pattern;
+    WriteMembers(archive.Get(), catalog, codec, checked, taken, archivePath, destFolder, observer);
 }
 
 }  // namespace
 
-bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFolder,
-                      ArchiveObserver& observer) {
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer) {
     bool created = false;
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
         Extract(archivePath, observer, [&destFolder, &created] {
@@ -245,25 +250,6 @@ bool ExtractArchiveTo(const std::string& archivePath, const std::string& destFol
     return done;
 }
 
-std::string ExtractArchive(const std::string& archivePath, ArchiveObserver& observer) {
-    std::string extractionFolder;
-    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        Extract(archivePath, observer, [&extractionFolder] {
-            extractionFolder = MakeExtractionFolder();
-            return extractionFolder;
-        });
-    });
-    if (!done && !extractionFolder.empty()) {
-        try {
-            RemoveFolderTree(extractionFolder);
-        } catch (const Error&) {
-            // The failure that brought us here has been shown; a leftover folder is harmless.
-        }
-        extractionFolder.clear();
-    }
-    return extractionFolder;
-}
-
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
     UniqueFd archive = OpenForReading(archivePath);
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
@@ -275,14 +261,22 @@ ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
     return listing;
 }
 
-void TestArchive(const std::string& archivePath) {
+std::vector<std::string> TestArchive(const std::string& archivePath) {
     UniqueFd archive = OpenForReading(archivePath);
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
     const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
+    std::vector<std::string> keptAsStored;
     if (!codec.storesBytesUnchanged) {
         UnwatchedObserver unwatched;
-        CheckMembers(archive.Get(), catalog, codec, archivePath, unwatched);
+        const CheckedMembers checked =
+            CheckMembers(archive.Get(), catalog, codec, archivePath, unwatched);
+        for (std::size_t index = 0; index < catalog.members.size(); ++index) {
+            if (checked.keptAsStored[index]) {
+                keptAsStored.push_back(catalog.members[index].name);
+            }
+        }
     }
+    return keptAsStored;
 }
 
 }  // namespace quob

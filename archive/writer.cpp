@@ -11,11 +11,12 @@
 #include "archive/member_name.h"
 #include "archive/observed_run.h"
 #include "archive/progress_meter.h"
+#include "base/error.h"
 #include "platform/codepage.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/scratch_space.h"
 
 namespace quob {
 
@@ -159,20 +160,17 @@ Replaced InspectTarget(const std::string& archivePath) {
     return {static_cast<unsigned>(info.st_mode & 0777), true};
 }
 
-void CopyMember(const PlannedMember& member, const MemberCodec& codec, FdSink& sink,
-                ProgressMeter& meter, std::uint64_t phaseDone) {
+void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,
+                ScratchSpace& scratch, ProgressMeter& meter, std::uint64_t phaseDone) {
     UniqueFd file = OpenForReading(member.path, false);
     if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
         ThrowChanged(member.path);
     }
-    if (codec.storesBytesUnchanged) {
-        sink.CopyFrom(file.Get(), 0, member.sourceSize, member.path, meter.ForItem(phaseDone));
-        return;
-    }
     FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
     std::uint64_t written = 0;
     try {
-        written = codec.encode(source, sink, meter.ForItem(phaseDone));
+        written =
+            ApplyCompression(source, sink, methodCode, true, meter.ForItem(phaseDone), &scratch);
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -214,10 +212,11 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
     ProgressMeter meter(observer, SourceTotal(members));
+    TemporaryScratchSpace scratch;
     std::uint64_t phaseDone = 0;
     for (const PlannedMember& member : members) {
         observer.OnItem(member.name);
-        CopyMember(member, *codec, sink, meter, phaseDone);
+        CopyMember(member, methodCode, sink, scratch, meter, phaseDone);
         phaseDone += member.sourceSize;
         meter.Reach(phaseDone);
     }

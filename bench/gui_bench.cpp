@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -91,6 +90,9 @@ class SilentObserver : public quob::ArchiveObserver {
     void ShowError(const std::string& description) override {
         std::fprintf(stderr, "error: %s\n", description.c_str());
     }
+    void OnKeptAsStored(const std::string& name) override {
+        std::fprintf(stderr, "kept as stored: %s\n", name.c_str());
+    }
 };
 
 // Ticks every 5 ms and keeps the longest gap between ticks while it runs.
@@ -164,7 +166,7 @@ void ManySmallMembers(const QString& scratch) {
         ::sync();
         QElapsedTimer clock;
         clock.start();
-        quob::ExtractArchiveTo(archive, (scratch + "/small_read").toStdString(), quiet);
+        quob::ExtractArchive(archive, (scratch + "/small_read").toStdString(), quiet);
         std::printf("reader alone, 10000 small members: %.0f ms\n", clock.nsecsElapsed() / 1e6);
         QDir(scratch + "/small_read").removeRecursively();
     }
@@ -179,7 +181,7 @@ void ManySmallMembers(const QString& scratch) {
     std::printf(
         "open 10000 small members: %.0f ms, %d entries listed; %.0f ms of it after "
         "the progress window closed (listing, sorting, filling the list)\n",
-        ms, window->fl_list()->count(), person->sinceWorkEnded.nsecsElapsed() / 1e6);
+        ms, window->State().MemberCount(), person->sinceWorkEnded.nsecsElapsed() / 1e6);
 }
 
 void Report(const char* what, int mib, int method, const LoopWatch& watch,
@@ -239,7 +241,7 @@ void OneBigMember(const QString& scratch, int mib, int method) {
     window->cmd_Click(0);
     watch.Stop();
     Report("open", mib, method, watch, *person);
-    std::printf("  %d entries listed\n", window->fl_list()->count());
+    std::printf("  %d entries listed\n", window->State().MemberCount());
 }
 
 }  // namespace

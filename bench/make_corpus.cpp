@@ -1,5 +1,10 @@
-// Writes the benchmark corpus: 64 files of mixed content (text, random bytes, long runs and a
-// blend of the three), the same bytes on every run. Usage: quob_make_corpus FOLDER [TOTAL_MIB]
+// Writes the benchmark inputs, the same bytes on every run.
+//   quob_make_corpus FOLDER [TOTAL_MIB]   64 files of mixed content (text, random bytes, long runs
+//                                         and a blend of the three)
+//   quob_make_corpus --kind KIND FILE MIB one file of one kind: mixed (the 64 files above, one
+//                                         after the other), random, zeros, text, short-runs (runs
+//                                         of 1 to 5 equal bytes), aaab ("AAAB" repeated), pairs
+//                                         (two equal bytes, then two others: AABBAABB...)
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +33,7 @@ class Random {
     std::uint64_t state_;
 };
 
-enum class Kind { Text, RandomBytes, Runs, Blend };
+enum class Kind { Text, RandomBytes, Runs, Blend, Zeros, ShortRuns, Aaab, Pairs };
 
 const char* const kWords[] = {
     "архив", "файл", "папка", "сжатие", "the",   "quick", "brown", "fox",  "jumps",
@@ -67,6 +72,30 @@ void AppendRuns(Random& random, std::vector<std::uint8_t>& out, std::size_t n) {
     }
 }
 
+// Runs of 1 to 5 bytes, each of a value other than the run before: a segment every few bytes,
+// the densest stream of short segments.
+void AppendShortRuns(Random& random, std::vector<std::uint8_t>& out, std::size_t n,
+                     std::uint8_t& previous) {
+    while (n > 0) {
+        std::uint8_t value = static_cast<std::uint8_t>(random.Below(256));
+        if (value == previous) {
+            value = static_cast<std::uint8_t>(value + 1);
+        }
+        previous = value;
+        const std::size_t length = std::min<std::size_t>(n, 1 + random.Below(5));
+        out.insert(out.end(), length, value);
+        n -= length;
+    }
+}
+
+// A pattern repeated, continued from `phase` across chunks.
+void AppendPattern(const char* pattern, std::size_t period, std::vector<std::uint8_t>& out,
+                   std::size_t n, std::uint64_t& phase) {
+    for (std::size_t k = 0; k < n; ++k) {
+        out.push_back(static_cast<std::uint8_t>(pattern[phase++ % period]));
+    }
+}
+
 void AppendChunk(Kind kind, Random& random, std::vector<std::uint8_t>& out, std::size_t n) {
     switch (kind) {
         case Kind::Text:
@@ -84,6 +113,8 @@ void AppendChunk(Kind kind, Random& random, std::vector<std::uint8_t>& out, std:
                 AppendChunk(static_cast<Kind>(random.Below(3)), random, out, piece);
                 done += piece;
             }
+            break;
+        default:
             break;
     }
 }
@@ -106,46 +137,121 @@ std::vector<std::uint64_t> FileSizes(std::uint64_t total) {
     return sizes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s FOLDER [TOTAL_MIB]\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    const std::uint64_t totalMib = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1024;
-    const std::vector<std::uint64_t> sizes = FileSizes(totalMib << 20);
-    const char* const kindNames[] = {"text", "random", "runs", "blend"};
-
+// Appends `size` bytes of one corpus file to `file`.
+bool WriteCorpusFile(std::FILE* file, Kind kind, std::uint64_t seed, std::uint64_t size) {
+    Random random(seed);
     std::vector<std::uint8_t> chunk;
     chunk.reserve(kChunk + 64);
+    std::uint8_t previous = 0;
+    std::uint64_t phase = 0;
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done));
+        chunk.clear();
+        switch (kind) {
+            case Kind::Zeros:
+                chunk.assign(n, 0);
+                break;
+            case Kind::ShortRuns:
+                AppendShortRuns(random, chunk, n, previous);
+                break;
+            case Kind::Aaab:
+                AppendPattern("AAAB", 4, chunk, n, phase);
+                break;
+            case Kind::Pairs:
+                AppendPattern("AABB", 4, chunk, n, phase);
+                break;
+            default:
+                AppendChunk(kind, random, chunk, n);
+                break;
+        }
+        if (std::fwrite(chunk.data(), 1, n, file) != n) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+const char* const kFolderKindNames[] = {"text", "random", "runs", "blend"};
+
+// The 64 files of the mixed corpus, as separate files in `folder` or one after the other in
+// `single` when that is open.
+int WriteMixed(const std::string& folder, std::FILE* single, std::uint64_t totalMib) {
+    const std::vector<std::uint64_t> sizes = FileSizes(totalMib << 20);
     for (int i = 0; i < kFileCount; ++i) {
         const auto kind = static_cast<Kind>(i % 4);
-        char name[64];
-        std::snprintf(name, sizeof name, "%02d-%s.dat", i, kindNames[i % 4]);
-        const std::string path = folder + "/" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::string path = "(output)";
+        std::FILE* file = single;
         if (file == nullptr) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%02d-%s.dat", i, kFolderKindNames[i % 4]);
+            path = folder + "/" + name;
+            file = std::fopen(path.c_str(), "wb");
+        }
+        if (file == nullptr ||
+            !WriteCorpusFile(file, kind, static_cast<std::uint64_t>(i) + 1, sizes[i])) {
             std::perror(path.c_str());
             return 1;
         }
-        Random random(static_cast<std::uint64_t>(i) + 1);
-        for (std::uint64_t done = 0; done < sizes[i];) {
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, sizes[i] - done));
-            chunk.clear();
-            AppendChunk(kind, random, chunk, n);
-            if (std::fwrite(chunk.data(), 1, n, file) != n) {
-                std::perror(path.c_str());
-                return 1;
-            }
-            done += n;
-        }
-        if (std::fclose(file) != 0) {
+        if (single == nullptr && std::fclose(file) != 0) {
             std::perror(path.c_str());
             return 1;
         }
     }
     return 0;
+}
+
+struct NamedKind {
+    const char* name;
+    Kind kind;
+};
+const NamedKind kKinds[] = {
+    {"random", Kind::RandomBytes},   {"zeros", Kind::Zeros}, {"text", Kind::Text},
+    {"short-runs", Kind::ShortRuns}, {"aaab", Kind::Aaab},   {"pairs", Kind::Pairs},
+};
+
+int WriteOneKind(const std::string& kindName, const std::string& path, std::uint64_t mib) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (kindName == "mixed") {
+        status = WriteMixed("", file, mib);
+    } else {
+        const NamedKind* found = nullptr;
+        for (const NamedKind& k : kKinds) {
+            if (kindName == k.name) {
+                found = &k;
+            }
+        }
+        if (found == nullptr) {
+            std::fprintf(stderr, "unknown kind %s\n", kindName.c_str());
+            status = 2;
+        } else if (!WriteCorpusFile(file, found->kind, 7, mib << 20)) {
+            std::perror(path.c_str());
+            status = 1;
+        }
+    }
+    if (std::fclose(file) != 0 && status == 0) {
+        std::perror(path.c_str());
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--kind") == 0) {
+        return WriteOneKind(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    }
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [TOTAL_MIB] | --kind KIND FILE MIB\n", argv[0]);
+        return 2;
+    }
+    const std::uint64_t totalMib = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+    return WriteMixed(argv[1], nullptr, totalMib);
 }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         FileSource input(path);
         {
             FileSink encoded(encodedPath);
-            quob::RleEncodeStream(input, encoded);
+            quob::RleEncode(input, encoded);
         }
         FileSource encoded(encodedPath);
         std::printf("input %llu bytes, stream %llu bytes\n",
@@ -105,14 +105,14 @@ int main(int argc, char** argv) {
 
         const double encodeSeconds = BestSeconds(runs, [&] {
             FileSink null("/dev/null");
-            quob::RleEncodeStream(input, null);
+            quob::RleEncode(input, null);
         });
         Report("encode", encodeSeconds, input.Size(), encoded.Size());
 
         std::uint64_t decodedSize = 0;
         const double decodeSeconds = BestSeconds(runs, [&] {
             FileSink null("/dev/null");
-            decodedSize = quob::RleDecodeStream(encoded, null);
+            decodedSize = quob::RleDecode(encoded, null);
         });
         Report("decode", decodeSeconds, encoded.Size(), decodedSize);
 

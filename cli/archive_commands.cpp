@@ -1,17 +1,25 @@
 #include "cli/archive_commands.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "archive/archive.h"
 
 namespace quob::cli {
 namespace {
 
-// Quiet: only failures are printed.
+// Quiet: only failures and warnings are printed.
 class StderrObserver final : public ArchiveObserver {
   public:
     void ShowError(const std::string& description) override {
         std::fprintf(stderr, "%s\n", description.c_str());
+    }
+    void OnKeptAsStored(const std::string& name) override {
+        std::fprintf(stderr,
+                     "Предупреждение: файл «%s» в архиве не является правильным сжатым потоком; "
+                     "он извлечён без распаковки, как записан в архиве.\n",
+                     name.c_str());
     }
 };
 
@@ -25,7 +33,7 @@ int RunPack(const std::string& sourceFolder, const std::string& archivePath,
 
 int RunUnpack(const std::string& archivePath, const std::string& destFolder) {
     StderrObserver observer;
-    return ExtractArchiveTo(archivePath, destFolder, observer) ? 0 : 1;
+    return ExtractArchive(archivePath, destFolder, observer) ? 0 : 1;
 }
 
 int RunList(const std::string& archivePath) {
@@ -38,8 +46,14 @@ int RunList(const std::string& archivePath) {
 }
 
 int RunTest(const std::string& archivePath) {
-    TestArchive(archivePath);
-    return 0;
+    const std::vector<std::string> keptAsStored = TestArchive(archivePath);
+    for (const std::string& name : keptAsStored) {
+        std::fprintf(stderr,
+                     "Файл «%s» в архиве не является правильным сжатым потоком: при распаковке "
+                     "он будет извлечён как записан в архиве.\n",
+                     name.c_str());
+    }
+    return keptAsStored.empty() ? 0 : 1;
 }
 
 }  // namespace quob::cli

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/version.h"
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
 #include "cli/usage_text.h"
-#include "platform/error.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int Run(const CliRequest& request) {
             std::fputs(quob::cli::kHelpText, stdout);
             return 0;
         case Command::Version:
-            std::fputs(quob::cli::kVersionText, stdout);
+            std::printf("quob (Quorvane Quob) %s\n%s", quob::kVersion, quob::kVersionNotice);
             return 0;
         case Command::Pack:
             return quob::cli::RunPack(args[0], args[1], request.methodCode);

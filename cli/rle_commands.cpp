@@ -1,17 +1,17 @@
 #include "cli/rle_commands.h"
 
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "cli/tool_streams.h"
 #include "codec/rle_stream.h"
-#include "platform/error.h"
+#include "platform/scratch_space.h"
 
 namespace quob::cli {
 namespace {
 
-constexpr int kNotAStreamError = -1234101;
-
 [[noreturn]] void ThrowNotAStream(const std::string& input) {
     const std::string what = input == "-" ? "Стандартный ввод" : "Файл «" + input + "»";
-    throw Error(kNotAStreamError, what + " не является потоком RLE Quorvane QUOB.");
+    throw Error(kErrorNotAStream, what + " не является потоком RLE Quorvane QUOB.");
 }
 
 }  // namespace
@@ -19,7 +19,8 @@ constexpr int kNotAStreamError = -1234101;
 void RunRleEncode(const std::string& input, const std::string& output) {
     ReReadableInput in(input);
     AtomicOutput out(output);
-    RleEncodeStream(in.Source(), out.Sink());
+    TemporaryScratchSpace scratch;
+    RleEncode(in.Source(), out.Sink(), {}, &scratch);
     out.Commit();
 }
 
@@ -31,7 +32,7 @@ void RunRleDecode(const std::string& input, const std::string& output) {
             RleCheckStream(in.Source());
         }
         AtomicOutput out(output);
-        RleDecodeStream(in.Source(), out.Sink());
+        RleDecode(in.Source(), out.Sink());
         out.Commit();
     } catch (const RleStreamError&) {
         ThrowNotAStream(input);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/errno_text.h"
@@ -17,30 +16,9 @@ constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
 constexpr const char* kStandardInputName = "стандартный ввод";
 constexpr const char* kStandardOutputName = "стандартный вывод";
 
-std::string TemporaryFolder() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
-}
-
-// An anonymous file in the temporary folder; gone when its descriptor closes.
-UniqueFd CreateUnlinkedTemporary() {
-    const std::string folder = TemporaryFolder();
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return UniqueFd(fd);
-    }
-    std::string pattern = folder + "/quob-spool-XXXXXX";
-    UniqueFd named(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (named.Get() < 0) {
-        ThrowErrno(errno, folder);
-    }
-    ::unlink(pattern.c_str());
-    return named;
-}
-
 // Copies a stream that cannot be re-read (a pipe, a terminal) into an unlinked temporary file.
 UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
-    UniqueFd spool = CreateUnlinkedTemporary();
+    UniqueFd spool = CreateAnonymousFile();
     FdSink sink(spool.Get(), fromName);
     std::vector<std::uint8_t> block(kSpoolBlock);
     for (;;) {

@@ -2,10 +2,8 @@
 
 namespace quob::cli {
 
-inline constexpr const char* kVersionText = "quob 1.1\n";
-
 inline constexpr const char* kHelpText =
-    "quob — архиватор Quorvane Quob 1.1 для командной строки.\n"
+    "quob — архиватор Quorvane Quob для командной строки.\n"
     "\n"
     "Использование:\n"
     "  quob pack ПАПКА АРХИВ [--method none|rle]\n"
@@ -23,7 +21,7 @@ inline constexpr const char* kHelpText =
     "      Сжать или распаковать поток RLE; «-» означает стандартный ввод или вывод.\n"
     "      При ошибке распаковки ВЫХОД не создаётся.\n"
     "\n"
-    "  --help      эта справка\n"
+    "  -h, --help  эта справка\n"
     "  --version   версия программы\n"
     "\n"
     "Коды завершения: 0 — успех, 1 — ошибка, 2 — неверные аргументы.\n";

@@ -5,6 +5,13 @@
 
 namespace quob::rle_detail {
 
+AlignedBuffer AllocateBuffer(std::size_t capacity) {
+    AlignedBuffer buffer(new (std::align_val_t{kBufferAlignment})
+                             std::uint8_t[capacity + kBufferSlack]);
+    std::memset(buffer.get() + capacity, 0, kBufferSlack);
+    return buffer;
+}
+
 void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
     while (n > 0) {
         const std::size_t got = in.ReadAt(offset, dst, n);
@@ -18,9 +25,14 @@ void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::siz
 }
 
 BufferedSink::BufferedSink(ByteSink& out, std::size_t capacity)
-    : out_(out), buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
+    : out_(out), buffer_(AllocateBuffer(capacity)), capacity_(capacity) {}
 
 void BufferedSink::WriteBlock(const std::uint8_t* data, std::size_t n) {
+    if (n <= capacity_ - used_) {
+        std::memcpy(buffer_.get() + used_, data, n);
+        used_ += n;
+        return;
+    }
     if (n >= capacity_) {
         Flush();
         out_.Write(data, n);
@@ -78,7 +90,7 @@ SourceCursor::SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capa
       size_(in.Size()),
       capacity_(CapacityFor(capacity, size_, start)),
       bufferStart_(start) {
-    buffer_.reset(new std::uint8_t[capacity_]);
+    buffer_ = AllocateBuffer(capacity_);
 }
 
 void SourceCursor::Refill() {

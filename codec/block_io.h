@@ -5,18 +5,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "codec/rle_stream.h"
 
 namespace quob::rle_detail {
+
+// Buffers start on a cache line: the kernel copies into a misaligned destination several times
+// slower. Each has kBufferSlack readable and writable bytes past its capacity, so the hot loops
+// may load and store fixed 16- or 32-byte chunks that run over the end of what they use.
+inline constexpr std::size_t kBufferAlignment = 64;
+inline constexpr std::size_t kBufferSlack = 64;
+
+struct AlignedDelete {
+    void operator()(std::uint8_t* p) const {
+        ::operator delete[](p, std::align_val_t{kBufferAlignment});
+    }
+};
+using AlignedBuffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
+
+// capacity + kBufferSlack bytes, the slack zeroed so that over-reads see defined bytes.
+AlignedBuffer AllocateBuffer(std::size_t capacity);
 
 // Fills dst[0, n) from in at offset; throws RleStreamError when the input ends first.
 void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n);
 
 class BufferedSink {
   public:
-    static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultCapacity = std::size_t{256} << 10;
     explicit BufferedSink(ByteSink& out, std::size_t capacity = kDefaultCapacity);
 
     void Put(std::uint8_t value) {
@@ -25,22 +43,11 @@ class BufferedSink {
         }
         buffer_[used_++] = value;
     }
-    void Write(const std::uint8_t* data, std::size_t n) {
-        if (n <= 16 && n <= capacity_ - used_) {
-            // Short stretches are the common case in text; a call to memcpy would cost more.
-            for (std::size_t k = 0; k < n; ++k) {
-                buffer_[used_ + k] = data[k];
-            }
-            used_ += n;
-            return;
-        }
-        WriteBlock(data, n);
-    }
+    void Write(const std::uint8_t* data, std::size_t n) { WriteBlock(data, n); }
     void Fill(std::uint8_t value, std::uint64_t n) {
         if (n <= 16 && n <= capacity_ - used_) {
-            for (std::size_t k = 0; k < n; ++k) {
-                buffer_[used_ + k] = value;
-            }
+            // A fixed-size store into the slack; only n bytes of it count.
+            std::memset(buffer_.get() + used_, value, 16);
             used_ += static_cast<std::size_t>(n);
             return;
         }
@@ -52,7 +59,8 @@ class BufferedSink {
         Put(static_cast<std::uint8_t>(c % 255));
     }
 
-    // Free room in the buffer (never empty), to be filled and then committed.
+    // Free room in the buffer (never empty), to be filled and then committed. kBufferSlack more
+    // bytes behind it may be overwritten.
     std::uint8_t* Room(std::size_t& n);
     void Commit(std::size_t n) { used_ += n; }
 
@@ -64,7 +72,7 @@ class BufferedSink {
     void FillBlock(std::uint8_t value, std::uint64_t n);
 
     ByteSink& out_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    AlignedBuffer buffer_;
     std::size_t capacity_;
     std::size_t used_ = 0;
     std::uint64_t flushed_ = 0;
@@ -99,7 +107,8 @@ class SourceCursor {
     }
 
     // The bytes already buffered from the position on, for loops that consume them in place;
-    // Advance(n), with n at most `available`, then moves past them.
+    // Advance(n), with n at most `available`, then moves past them. kBufferSlack bytes past them
+    // may be read (their values mean nothing).
     const std::uint8_t* Buffered(std::size_t& available) const {
         available = length_ - index_;
         return buffer_.get() + index_;
@@ -113,7 +122,7 @@ class SourceCursor {
     ByteSource& in_;
     std::uint64_t size_;
     std::size_t capacity_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    AlignedBuffer buffer_;
     std::uint64_t bufferStart_;
     std::size_t length_ = 0;
     std::size_t index_ = 0;

@@ -1,75 +1,21 @@
 #include "codec/count_section.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
-
-#include "platform/error.h"
 
 namespace quob::rle_detail {
 
 namespace {
 
-// A file with no name, so nothing is left behind however the process ends. -1 when none can be
-// made.
-int OpenAnonymousTemporary() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-#endif
-    // File systems without O_TMPFILE: a unique name, removed at once.
-    std::string path = folder + "/.quob-counts-XXXXXX";
-    const int named = ::mkstemp(path.data());
-    if (named < 0) {
-        return -1;
-    }
-    ::unlink(path.c_str());
-    ::fcntl(named, F_SETFD, FD_CLOEXEC);
-    return named;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t done = ::write(fd, data, n);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        data += done;
-        n -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
-[[noreturn]] void ThrowReadError(int number) {
-    throw Error(number, "Не удалось прочитать временный файл.");
-}
-
-// Fills dst[0, n) from fd at offset.
-void ReadAll(int fd, std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ThrowReadError(got < 0 ? errno : EIO);
-        }
-        offset += static_cast<std::uint64_t>(got);
-        dst += got;
-        n -= static_cast<std::size_t>(got);
+// A failed write to scratch space is no failure of the encoder: it parses the input again instead.
+bool AppendAll(ScratchFile& file, const std::uint8_t* data, std::size_t n) {
+    try {
+        file.Append(data, n);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -101,26 +47,25 @@ void CountSection::AppendSlow(std::uint64_t c) {
 
 bool CountSection::WriteOut() {
     if (!writeFailed_) {
-        writeFailed_ = !WriteAll(fd_, bytes_.data(), bytes_.size());
+        writeFailed_ = !AppendAll(*file_, bytes_.data(), bytes_.size());
         spilled_ += bytes_.size();
     }
     bytes_.clear();
     return !writeFailed_;
 }
 
-bool CountSection::Spill() {
-    if (fd_ >= 0) {
+bool CountSection::Spill(ScratchSpace* scratch) {
+    if (file_) {
         return true;
     }
-    const int fd = OpenAnonymousTemporary();
-    if (fd < 0) {
+    if (scratch == nullptr) {
         return false;
     }
-    if (!WriteAll(fd, bytes_.data(), bytes_.size())) {
-        ::close(fd);
+    std::unique_ptr<ScratchFile> file = scratch->Create();
+    if (!file || !AppendAll(*file, bytes_.data(), bytes_.size())) {
         return false;
     }
-    fd_ = fd;
+    file_ = std::move(file);
     spilled_ = bytes_.size();
     flushAt_ = kBlock;
     std::vector<std::uint8_t> buffer;
@@ -130,15 +75,12 @@ bool CountSection::Spill() {
 }
 
 bool CountSection::Finish() {
-    return fd_ < 0 || WriteOut();
+    return !file_ || WriteOut();
 }
 
 void CountSection::Clear() {
     std::vector<std::uint8_t>().swap(bytes_);
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_.reset();
     spilled_ = 0;
     flushAt_ = std::numeric_limits<std::size_t>::max();
     writeFailed_ = false;
@@ -150,7 +92,7 @@ void CountSection::WriteTo(BufferedSink& out) const {
         std::uint8_t* dst = out.Room(room);
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(room, spilled_ - offset));
-        ReadAll(fd_, offset, dst, step);
+        file_->ReadExact(offset, dst, step);
         out.Commit(step);
         offset += step;
     }
@@ -159,7 +101,7 @@ void CountSection::WriteTo(BufferedSink& out) const {
 
 CountSection::Reader::Reader(const CountSection& section)
     : section_(section), data_(section.bytes_.data()), length_(section.bytes_.size()) {
-    if (section.fd_ >= 0) {
+    if (section.file_) {
         buffer_.reset(new std::uint8_t[kBlock]);
         data_ = buffer_.get();
         length_ = 0;
@@ -172,7 +114,7 @@ void CountSection::Reader::Refill() {
     }
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, section_.spilled_ - fileOffset_));
-    ReadAll(section_.fd_, fileOffset_, buffer_.get(), n);
+    section_.file_->ReadExact(fileOffset_, buffer_.get(), n);
     fileOffset_ += n;
     length_ = n;
     index_ = 0;

@@ -19,7 +19,7 @@ class CountSection {
     CountSection(const CountSection&) = delete;
     CountSection& operator=(const CountSection&) = delete;
 
-    // Appends the chunked count c. Once spilled, a failed write to the temporary file is not
+    // Appends the chunked count c. Once spilled, a failed write to the scratch file is not
     // reported here: the section stops storing and Finish() returns false.
     void Append(std::uint64_t c) {
         if (c < 255 && bytes_.size() < flushAt_) {
@@ -32,19 +32,19 @@ class CountSection {
     // Bytes appended so far.
     std::uint64_t Size() const { return spilled_ + bytes_.size(); }
 
-    // Moves the content to a new anonymous temporary file (in TMPDIR, or /tmp when it is not set)
-    // and keeps later counts there, so memory holds only a write buffer. Returns false when the
-    // file cannot be made or written; the section is then as it was, in memory.
-    bool Spill();
+    // Moves the content to a new file of `scratch` and keeps later counts there, so memory holds
+    // only a write buffer. Returns false when there is no scratch space or the file cannot be
+    // made or written; the section is then as it was, in memory.
+    bool Spill(ScratchSpace* scratch);
 
-    // Writes what is still buffered to the temporary file, if any. Returns false when a write
+    // Writes what is still buffered to the scratch file, if any. Returns false when a write
     // failed at any point since Spill(); the section's content is then incomplete.
     bool Finish();
 
-    // Empties the section and gives back its memory and temporary file.
+    // Empties the section and gives back its memory and scratch file.
     void Clear();
 
-    // Writes the whole section to out. Throws quob::Error when the temporary file cannot be read.
+    // Writes the whole section to out. Throws when the scratch file cannot be read.
     void WriteTo(BufferedSink& out) const;
 
     // Reads the section's counts back in order, from the start. A spilled section must have been
@@ -52,7 +52,7 @@ class CountSection {
     class Reader {
       public:
         explicit Reader(const CountSection& section);
-        // The next count; throws quob::Error when the temporary file cannot be read.
+        // The next count; throws when the scratch file cannot be read.
         std::uint64_t Next() {
             std::uint64_t c = 0;
             for (;;) {
@@ -108,7 +108,7 @@ class CountSection {
 
     std::vector<std::uint8_t> bytes_;
     std::size_t flushAt_;  // buffered bytes that go to the file, when there is one
-    int fd_ = -1;
+    std::unique_ptr<ScratchFile> file_;
     std::uint64_t spilled_ = 0;
     bool writeFailed_ = false;
 };

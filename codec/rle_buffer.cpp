@@ -1,9 +1,5 @@
 // The buffer routines run the streaming engine over memory, so both forms give the same bytes.
 
-#include <algorithm>
-#include <cstring>
-#include <stdexcept>
-
 #include "codec/rle.h"
 #include "codec/rle_engine.h"
 #include "codec/rle_stream.h"
@@ -24,34 +20,6 @@ class VectorSink final : public ByteSink {
 };
 
 }  // namespace
-
-std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
-    if (offset >= size_) {
-        return 0;
-    }
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
-    std::memcpy(dst, data_ + offset, count);
-    return count;
-}
-
-void AppendByte(ByteBuffer& buffer, std::int32_t& position, std::uint8_t value) {
-    if (position < 0) {
-        throw std::out_of_range("AppendByte: negative position");
-    }
-    const auto index = static_cast<std::size_t>(position);
-    if (index >= buffer.size()) {
-        buffer.resize(index + 1);
-    }
-    buffer[index] = value;
-    ++position;
-}
-
-std::uint8_t ReadByte(const ByteBuffer& buffer, std::int32_t& position) {
-    if (position < 0 || static_cast<std::size_t>(position) >= buffer.size()) {
-        throw RleStreamError("run-length stream ends early");
-    }
-    return buffer[static_cast<std::size_t>(position++)];
-}
 
 void RleEncode(ByteBuffer& buffer, bool& hasRuns) {
     hasRuns = false;

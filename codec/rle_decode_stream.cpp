@@ -12,6 +12,10 @@
 #include "codec/rle_stream.h"
 #include "codec/run_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quob {
 
 namespace rle_detail {
@@ -20,7 +24,7 @@ namespace {
 
 constexpr std::size_t kScanBlock = std::size_t{256} << 10;
 constexpr std::size_t kCountCursorBlock = std::size_t{64} << 10;
-constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
+constexpr std::size_t kDataCursorBlock = std::size_t{128} << 10;
 constexpr std::uint64_t kDecodeProgressStep = std::uint64_t{4} << 20;
 
 [[noreturn]] void ThrowNoStream(const char* what) {
@@ -38,7 +42,7 @@ SectionLayout LocateSections(ByteSource& in) {
     const std::uint64_t size = in.Size();
     const std::size_t blockSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, size));
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockSize]);
+    const AlignedBuffer block = AllocateBuffer(blockSize);
     std::uint8_t zeroCount = 0;
     ReadExact(in, 0, &zeroCount, 1);
 
@@ -109,6 +113,12 @@ std::size_t SinkCapacity(std::uint64_t inputSize) {
 // Output of a real decode: literal bytes and repeats go to a buffered sink.
 class DecodeOutput {
   public:
+    static constexpr bool kCopies = true;
+    // The fast passes take literal lengths of 1 to 16 and repeat counts below 16, each moved as
+    // one 16-byte store: one pass uses at most 16 data bytes and 32 output bytes.
+    static constexpr unsigned kFastLiterals = 16;
+    static constexpr unsigned kFastRepeats = 16;
+
     DecodeOutput(ByteSource& in, std::uint64_t dataStart, ByteSink& out)
         : data_(in, dataStart, kDataCursorBlock), sink_(out, SinkCapacity(in.Size())) {}
     std::uint64_t DataPosition() const { return data_.Position(); }
@@ -117,6 +127,28 @@ class DecodeOutput {
     std::uint64_t Finish() {
         sink_.Flush();
         return sink_.Written();
+    }
+
+    // Runs fast passes while pass() accepts its counts, at most `limit` of them and never more
+    // than the buffered data and the output room allow; returns how many ran.
+    template <class Pass>
+    std::size_t FastPasses(std::size_t limit, Pass&& pass) {
+        std::size_t available = 0;
+        const std::uint8_t* const data = data_.Buffered(available);
+        std::size_t room = 0;
+        std::uint8_t* const first = sink_.Room(room);
+        // A pass must leave data unread, so that the next one runs: at most available - 1 bytes.
+        limit = std::min({limit, available == 0 ? 0 : (available - 1) / kFastLiterals,
+                          room / (kFastLiterals + kFastRepeats)});
+        const std::uint8_t* read = data;
+        std::uint8_t* write = first;
+        const std::size_t done = pass(limit, read, write);
+        if (done > 0) {
+            last_ = read[-1];
+        }
+        data_.Advance(static_cast<std::size_t>(read - data));
+        sink_.Commit(static_cast<std::size_t>(write - first));
+        return done;
     }
 
   private:
@@ -128,6 +160,8 @@ class DecodeOutput {
 // Output of a check: only positions and lengths, no byte is read from the data section.
 class CheckOutput {
   public:
+    static constexpr bool kCopies = false;
+
     CheckOutput(ByteSource& in, std::uint64_t dataStart) : size_(in.Size()), position_(dataStart) {}
     std::uint64_t DataPosition() const { return position_; }
     void CopyLiterals(std::uint64_t n) {
@@ -140,12 +174,118 @@ class CheckOutput {
     void RepeatLast(std::uint64_t n) { decoded_ += n; }
     std::uint64_t Finish() const { return decoded_; }
 
+    // pass(limit, left, literals, repeats) adds up the counts of up to `limit` passes whose
+    // literals leave data unread (fewer than `left` in all).
+    template <class Pass>
+    std::size_t FastPasses(std::size_t limit, Pass&& pass) {
+        std::uint64_t literals = 0;
+        std::uint64_t repeats = 0;
+        const std::size_t done = pass(limit, size_ - position_, literals, repeats);
+        position_ += literals;
+        decoded_ += literals + repeats;
+        return done;
+    }
+
   private:
     std::uint64_t size_;
     std::uint64_t position_;
     std::uint64_t decoded_ = 0;
 };
 
+// One pass in full, for any counts: the literal length in hand is c, the repeat count r; both are
+// replaced by the next entry's first bytes.
+template <class Output>
+void SlowPass(SourceCursor& lengths, SourceCursor& repeats, Output& output, std::uint8_t& c,
+              std::uint8_t& r) {
+    output.CopyLiterals(c);
+    while (c == 0xFF) {
+        c = lengths.Next();
+        output.CopyLiterals(c);
+    }
+    c = lengths.Next();
+    output.RepeatLast(r);
+    while (r == 0xFF) {
+        r = repeats.Next();
+        output.RepeatLast(r);
+    }
+    r = repeats.Next();
+}
+
+#if defined(__SSE2__)
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+inline void Fill16(std::uint8_t* to, std::uint8_t value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi8(static_cast<char>(value)));
+}
+#else
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::memcpy(to, from, 16);
+}
+inline void Fill16(std::uint8_t* to, std::uint8_t value) {
+    std::memset(to, value, 16);
+}
+#endif
+
+// The check's form of the fast passes: adds up the counts of passes whose literal length is 1 to
+// 254 and whose repeat count is below 255, while their literals stay below `left`. c and r are
+// in hand, pass k reads lp[k] and rp[k] next (as in RunPasses). Between single passes, 16 at a
+// time are tested and summed as vectors: the bytes lp[k - 1, k + 15) are the lengths of passes
+// k to k + 15.
+inline std::size_t SumPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
+                             std::uint64_t left, std::uint8_t& c, std::uint8_t& r,
+                             std::uint64_t& literals, std::uint64_t& repeated) {
+    unsigned cl = c;
+    unsigned rl = r;
+    std::uint64_t sumC = 0;
+    std::uint64_t sumR = 0;
+    std::size_t k = 0;
+    while (k < n && cl - 1 < 254 && rl < 255 && sumC + cl < left) {
+        sumC += cl;
+        sumR += rl;
+        cl = lp[k];
+        rl = rp[k];
+        ++k;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+        while (k + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
+            const __m128i bad =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, ff)),
+                             _mm_cmpeq_epi8(w, ff));
+            if (_mm_movemask_epi8(bad) != 0) {
+                break;
+            }
+            const __m128i sv = _mm_sad_epu8(v, zero);
+            const __m128i sw = _mm_sad_epu8(w, zero);
+            const std::uint64_t blockC = static_cast<std::uint64_t>(_mm_cvtsi128_si32(sv)) +
+                                         static_cast<std::uint64_t>(_mm_extract_epi16(sv, 4));
+            if (sumC + blockC >= left) {
+                break;
+            }
+            sumC += blockC;
+            sumR += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sw)) +
+                    static_cast<std::uint64_t>(_mm_extract_epi16(sw, 4));
+            k += 16;
+            cl = lp[k - 1];
+            rl = rp[k - 1];
+        }
+#endif
+    }
+    c = static_cast<std::uint8_t>(cl);
+    r = static_cast<std::uint8_t>(rl);
+    literals = sumC;
+    repeated = sumR;
+    return k;
+}
+
+// The decoder's one loop. Each pass holds one literal length c and one repeat count r. Where
+// both are short and every byte the pass touches is already buffered, whole batches of passes
+// run on plain pointers (the common case for inputs of many short segments); everything else
+// (chains of FF, the terminator, buffer edges) takes the full pass above.
 template <class Output>
 void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
                const RleProgress& progress) {
@@ -155,28 +295,61 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
     std::uint8_t c = lengths.Next();
     std::uint8_t r = repeats.Next();
     std::uint64_t nextProgress = kDecodeProgressStep;
-    do {
-        if (c == 0) {
-            output.CopyLiterals(size - output.DataPosition());
-            break;
+    for (;;) {
+        std::size_t lengthsBuffered = 0;
+        std::size_t repeatsBuffered = 0;
+        const std::uint8_t* const lp = lengths.Buffered(lengthsBuffered);
+        const std::uint8_t* const rp = repeats.Buffered(repeatsBuffered);
+        // Pass k ends by reading lp[k] and rp[k] as the next c and r.
+        const std::size_t limit = std::min(lengthsBuffered, repeatsBuffered);
+        std::size_t done = 0;
+        if constexpr (Output::kCopies) {
+            done = output.FastPasses(limit, [&](std::size_t n, const std::uint8_t*& read,
+                                                std::uint8_t*& write) {
+                const std::uint8_t* from = read;
+                std::uint8_t* to = write;
+                unsigned cl = c;
+                unsigned rl = r;
+                std::size_t k = 0;
+                // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too.
+                for (; k < n && cl - 1 < Output::kFastLiterals && rl < Output::kFastRepeats; ++k) {
+                    Copy16(to, from);
+                    to += cl;
+                    from += cl;
+                    Fill16(to, from[-1]);
+                    to += rl;
+                    cl = lp[k];
+                    rl = rp[k];
+                }
+                c = static_cast<std::uint8_t>(cl);
+                r = static_cast<std::uint8_t>(rl);
+                read = from;
+                write = to;
+                return k;
+            });
+        } else {
+            done = output.FastPasses(limit, [&](std::size_t n, std::uint64_t left,
+                                                std::uint64_t& literals, std::uint64_t& repeated) {
+                return SumPasses(lp, rp, n, left, c, r, literals, repeated);
+            });
         }
-        output.CopyLiterals(c);
-        while (c == 0xFF) {
-            c = lengths.Next();
-            output.CopyLiterals(c);
+        lengths.Advance(done);
+        repeats.Advance(done);
+        if (done == 0) {
+            if (c == 0) {
+                output.CopyLiterals(size - output.DataPosition());
+                break;
+            }
+            SlowPass(lengths, repeats, output, c, r);
+            if (output.DataPosition() >= size) {
+                break;
+            }
         }
-        c = lengths.Next();
-        output.RepeatLast(r);
-        while (r == 0xFF) {
-            r = repeats.Next();
-            output.RepeatLast(r);
-        }
-        r = repeats.Next();
         if (progress && output.DataPosition() >= nextProgress) {
             progress(output.DataPosition());
             nextProgress = output.DataPosition() + kDecodeProgressStep;
         }
-    } while (output.DataPosition() < size);
+    }
 }
 
 }  // namespace
@@ -202,7 +375,7 @@ std::uint64_t DecodeStream(ByteSource& in, ByteSink* out, const RleProgress& pro
 
 }  // namespace rle_detail
 
-std::uint64_t RleDecodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress) {
+std::uint64_t RleDecode(ByteSource& in, ByteSink& out, const RleProgress& progress) {
     return rle_detail::DecodeStream(in, &out, progress);
 }
 

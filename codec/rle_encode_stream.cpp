@@ -1,6 +1,6 @@
 // Encoder: a first parse measures the stream and keeps sections 1 and 2, in memory while they
-// are small and in anonymous temporary files beyond that; the data section is then written by
-// walking the input with those counts. When no temporary file can be used, the count sections
+// are small and in scratch files beyond that; the data section is then written by
+// walking the input with those counts. When no scratch file can be used, the count sections
 // are produced by parsing the input again, once per section, so memory stays bounded either way.
 
 #include <algorithm>
@@ -25,7 +25,7 @@ constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
 enum class CountStore {
     kNone,     // only measured: the sections are parsed again when written
     kMemory,   // kept in memory
-    kSpilled,  // kept in temporary files
+    kSpilled,  // kept in scratch files
 };
 
 struct EncodePlan {
@@ -68,7 +68,8 @@ class PassProgress {
 };
 
 // Measures the input; keepCounts: keep the count sections for writing them.
-void Measure(ByteSource& in, bool keepCounts, EncodePlan& plan, const PassProgress& progress) {
+void Measure(ByteSource& in, bool keepCounts, ScratchSpace* scratch, EncodePlan& plan,
+             const PassProgress& progress) {
     plan.inputSize = in.Size();
     plan.store = keepCounts ? CountStore::kMemory : CountStore::kNone;
     plan.totals = ParseSegments(
@@ -82,7 +83,7 @@ void Measure(ByteSource& in, bool keepCounts, EncodePlan& plan, const PassProgre
             }
             if (plan.store == CountStore::kMemory &&
                 plan.lengthsSize + plan.repeatsSize > kInMemorySectionsCap) {
-                if (plan.lengths.Spill() && plan.repeats.Spill()) {
+                if (plan.lengths.Spill(scratch) && plan.repeats.Spill(scratch)) {
                     plan.store = CountStore::kSpilled;
                 } else {
                     plan.DropCounts();
@@ -203,12 +204,12 @@ void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
 
 RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
                             const std::function<void(std::uint64_t)>& onMeasured,
-                            const RleProgress& progress) {
+                            const RleProgress& progress, ScratchSpace* scratch) {
     const std::uint64_t size = in.Size();
     // Measuring is the first half of the reported progress when the stream is written too.
     PassProgress measureProgress(progress, size, out ? 2 : 1);
     EncodePlan plan;
-    Measure(in, out != nullptr, plan, measureProgress);
+    Measure(in, out != nullptr, scratch, plan, measureProgress);
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {
         return result;
@@ -238,8 +239,9 @@ RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress) {
     return rle_detail::EncodeStream(in, nullptr, {}, progress);
 }
 
-RleMeasurement RleEncodeStream(ByteSource& in, ByteSink& out, const RleProgress& progress) {
-    return rle_detail::EncodeStream(in, &out, {}, progress);
+RleMeasurement RleEncode(ByteSource& in, ByteSink& out, const RleProgress& progress,
+                         ScratchSpace* scratch) {
+    return rle_detail::EncodeStream(in, &out, {}, progress, scratch);
 }
 
 }  // namespace quob

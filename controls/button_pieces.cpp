@@ -32,6 +32,9 @@ void PicturePiece::paintEvent(QPaintEvent*) {
 }
 
 void PicturePiece::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == ignoredRelease_) {
+        ignoredRelease_ = Qt::NoButton;  // a release went astray: this press starts afresh
+    }
     if (event->button() == Qt::LeftButton) {
         leftPressed_ = true;
     }
@@ -43,6 +46,10 @@ void PicturePiece::mouseMoveEvent(QMouseEvent*) {
 }
 
 void PicturePiece::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == ignoredRelease_) {
+        ignoredRelease_ = Qt::NoButton;
+        return;
+    }
     const bool click = event->button() == Qt::LeftButton && leftPressed_ &&
                        rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
@@ -52,6 +59,11 @@ void PicturePiece::mouseReleaseEvent(QMouseEvent* event) {
     if (click) {
         emit Clicked();
     }
+}
+
+void PicturePiece::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt would treat it as a second press; the old control raised nothing for it.
+    ignoredRelease_ = event->button();
 }
 
 CaptionPiece::CaptionPiece(QWidget* parent) : QWidget(parent) {

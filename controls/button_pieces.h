@@ -37,11 +37,14 @@ class PicturePiece : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The second press of a double-click and its release do nothing: a double-click is one click.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     Fit fit_;
     QPixmap picture_;
     bool leftPressed_ = false;
+    Qt::MouseButton ignoredRelease_ = Qt::NoButton;
 };
 
 // The caption piece: a transparent label that sizes itself to its text. An "&" marks the

@@ -1,6 +1,8 @@
 #include "controls/sd_button.h"
 
+#include <QAccessible>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
@@ -10,6 +12,7 @@
 #include <limits>
 
 #include "controls/button_pieces.h"
+#include "controls/sd_button_accessible.h"
 #include "controls/skin_pictures.h"
 
 namespace quob {
@@ -21,6 +24,20 @@ constexpr double kEmptyCaptionTwips = 330;
 constexpr int kHoverIntervalMs = 100;
 constexpr int kArrowPartWidth = 9;
 const QColor kDisabledCaption(100, 100, 100);
+const QColor kFocusMark(0, 0, 0);
+constexpr int kFocusMarkInset = 3;
+
+// A change of window or a popup takes the focus away and gives it back; the mark stays as it was.
+bool KeepsFocusMark(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+void TellAssistiveTechnology(QObject* button, QAccessible::Event event) {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent told(button, event);
+        QAccessible::updateAccessibility(&told);
+    }
+}
 
 QString DefaultCaption() {
     return QStringLiteral("Каптярка");
@@ -46,6 +63,11 @@ SDButton::SDButton(QWidget* parent, int index)
       index_(index),
       stl1_(SkinPictures()),
       pointer_([] { return QCursor::pos(); }) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&SDButtonAccessibleFactory);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -119,6 +141,12 @@ void SDButton::SetCheck(bool TheCheck) {
     check_ = TheCheck;
     Relayout();
     emit PropertyChanged(QStringLiteral("Check"));
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent told(this, changed);
+        QAccessible::updateAccessibility(&told);
+    }
 }
 
 QString SDButton::Caption() const {
@@ -128,6 +156,7 @@ QString SDButton::Caption() const {
 void SDButton::SetCaption(const QString& vNewCaption) {
     txt_->SetText(vNewCaption);
     UpdateAccessKey();
+    TellAssistiveTechnology(this, QAccessible::NameChanged);
     emit PropertyChanged(QStringLiteral("Caption"));
     Relayout();
 }
@@ -319,6 +348,33 @@ void SDButton::Out_Timer() {
 void SDButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, surface_);
+    // Drawn over the shown surface, never into it: the retained faces stay as painted.
+    if (keyboardFocus_ && hasFocus()) {
+        QPen dotted(kFocusMark, 1, Qt::DotLine);
+        painter.setPen(dotted);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(kFocusMarkInset, kFocusMarkInset, -kFocusMarkInset - 1,
+                                         -kFocusMarkInset - 1));
+    }
+}
+
+void SDButton::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        keyboardFocus_ = true;
+    } else if (!KeepsFocusMark(reason)) {
+        keyboardFocus_ = false;
+    }
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SDButton::focusOutEvent(QFocusEvent* event) {
+    if (!KeepsFocusMark(event->reason())) {
+        keyboardFocus_ = false;
+    }
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void SDButton::resizeEvent(QResizeEvent* event) {

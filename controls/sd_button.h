@@ -115,6 +115,8 @@ class SDButton : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -142,6 +144,9 @@ class SDButton : public QWidget {
     qint32 mode_ = 0;
     qint32 align_ = 0;
     bool mouseInside_ = false;
+    // The focus came by Tab or Backtab: only then is it marked, so a click shows the faces as
+    // they are.
+    bool keyboardFocus_ = false;
 
     QImage surface_;
     std::map<int, QImage> stl1_;

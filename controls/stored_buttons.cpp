@@ -5,17 +5,15 @@
 #include <QStringList>
 #include <optional>
 
-#include "platform/error.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace quob {
 namespace {
 
-constexpr int kFileNotFound = 53;
-constexpr int kBadDefinition = 380;
-
 [[noreturn]] void Fail(int lineNumber, const QString& what) {
     throw Error(
-        kBadDefinition,
+        kErrorButtonsMalformed,
         QStringLiteral("Button definitions, line %1: %2").arg(lineNumber).arg(what).toStdString());
 }
 
@@ -108,9 +106,9 @@ std::vector<StoredButton> ParseStoredButtons(const QString& text) {
 std::vector<StoredButton> LoadStoredButtons(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(kFileNotFound, QStringLiteral("Cannot read button definitions %1: %2")
-                                       .arg(path, file.errorString())
-                                       .toStdString());
+        throw Error(kErrorButtonsUnreadable, QStringLiteral("Cannot read button definitions %1: %2")
+                                                 .arg(path, file.errorString())
+                                                 .toStdString());
     }
     return ParseStoredButtons(QString::fromUtf8(file.readAll()));
 }

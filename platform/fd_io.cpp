@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <vector>
 
+#include "base/error.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
+#include "platform/temp_base.h"
 
 namespace quob {
 
@@ -21,6 +21,14 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::uint64_t kKernelCopyChunk = 8u << 20;
 constexpr std::uint64_t kSmallCopy = 64u << 10;
+
+std::string JoinedTemporaryPattern(const std::string& folder, const char* name) {
+    std::string pattern = folder.empty() ? std::string(".") : folder;
+    if (pattern.back() != '/') {
+        pattern += '/';
+    }
+    return pattern + name;
+}
 
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
     throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
@@ -82,6 +90,36 @@ std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, data, n);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno, pathForMessages);
+        }
+        data += put;
+        n -= static_cast<std::size_t>(put);
+    }
+}
+
+UniqueFd CreateAnonymousFile() {
+    const std::string folder = TempFolderBase();
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return UniqueFd(fd);
+    }
+    // File systems without O_TMPFILE: a unique name, removed at once.
+    std::string pattern = JoinedTemporaryPattern(folder, ".quob-anonymous-XXXXXX");
+    UniqueFd named(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (named.Get() < 0) {
+        ThrowErrno(errno, folder);
+    }
+    ::unlink(pattern.c_str());
+    return named;
+}
+
 std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
     if (offset >= size_) {
         return 0;
@@ -108,26 +146,24 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
 FdSink::FdSink(int fd, std::string path)
     : fd_(fd), path_(std::move(path)), buffer_(new std::uint8_t[kBlockSize]) {}
 
-void FdSink::WriteAll(const std::uint8_t* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t put = ::write(fd_, data, n);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno, path_);
-        }
-        data += put;
-        n -= static_cast<std::size_t>(put);
-        written_ += static_cast<std::uint64_t>(put);
+void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
+    WriteAll(fd_, data, n, path_);
+    written_ += n;
+}
+
+std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
+    if (auto* file = dynamic_cast<FileRangeSource*>(&in)) {
+        CopyFrom(file->Fd(), file->Offset(), file->Size(), file->Path(), progress);
+        return file->Size();
     }
+    return ByteSink::WriteFrom(in, progress);
 }
 
 void FdSink::Write(const std::uint8_t* data, std::size_t n) {
     if (used_ + n > kBlockSize) {
         Flush();
         if (n >= kBlockSize) {
-            WriteAll(data, n);
+            WriteOut(data, n);
             return;
         }
     }
@@ -138,7 +174,7 @@ void FdSink::Write(const std::uint8_t* data, std::size_t n) {
 void FdSink::Flush() {
     const std::size_t pending = used_;
     used_ = 0;
-    WriteAll(buffer_.get(), pending);
+    WriteOut(buffer_.get(), pending);
 }
 
 void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
@@ -183,7 +219,7 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     std::uint64_t sinceReport = 0;
     while (done < length) {
         const std::size_t got = source.ReadAt(done, buffer_.get(), kBlockSize);
-        WriteAll(buffer_.get(), got);
+        WriteOut(buffer_.get(), got);
         done += got;
         sinceReport += got;
         if (progress && (sinceReport >= kKernelCopyChunk || done == length)) {
@@ -193,7 +229,9 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     }
 }
 
-unsigned DefaultFileMode() {
+namespace {
+
+unsigned ReadDefaultFileMode() {
     // Reading the umask through umask() would briefly change it for every thread of the process.
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -205,6 +243,13 @@ unsigned DefaultFileMode() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return 0666u & ~static_cast<unsigned>(mask);
+}
+
+}  // namespace
+
+unsigned DefaultFileMode() {
+    static const unsigned mode = ReadDefaultFileMode();
+    return mode;
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -219,18 +264,12 @@ std::string ParentFolder(const std::string& path) {
 }
 
 TemporaryFile::TemporaryFile(const std::string& folder) {
-    std::string pattern = (folder.empty() ? std::string(".") : folder);
-    if (pattern.back() != '/') {
-        pattern += '/';
-    }
-    pattern += ".quob-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
+    std::string name = JoinedTemporaryPattern(folder, ".quob-XXXXXX");
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         ThrowErrno(errno, folder);
     }
-    path_ = name.data();
+    path_ = std::move(name);
     fd_ = UniqueFd(fd);
 }
 

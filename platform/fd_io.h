@@ -1,14 +1,15 @@
 #pragma once
 
-// POSIX file descriptors as the codec's byte sources and sinks, block copies between files,
-// and temporary files that replace their target by rename. No Qt here.
+// The one file layer's descriptors: POSIX files as byte sources and sinks, the one write-all
+// loop, block copies between files, and the temporary files (named beside their target, or
+// anonymous under the temporary folder). No Qt here.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "codec/rle_stream.h"
+#include "base/byte_stream.h"
 
 namespace quob {
 
@@ -37,6 +38,13 @@ UniqueFd OpenForReading(const std::string& path, bool followLinks = true);
 
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
 
+// Writes all n bytes at the descriptor's current position, retrying short writes.
+void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages);
+
+// A file with no name under TempFolderBase(), open for reading and writing: nothing is left
+// behind however the process ends.
+UniqueFd CreateAnonymousFile();
+
 // Bytes [offset, offset + size) of an open file, read with pread. Reading past the range returns
 // 0; a file that turns out shorter than the range throws quob::Error naming the path.
 class FileRangeSource final : public ByteSource {
@@ -46,6 +54,10 @@ class FileRangeSource final : public ByteSource {
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
 
+    int Fd() const { return fd_; }
+    std::uint64_t Offset() const { return offset_; }
+    const std::string& Path() const { return path_; }
+
   private:
     int fd_;
     std::uint64_t offset_;
@@ -54,7 +66,7 @@ class FileRangeSource final : public ByteSource {
 };
 
 // Called with the bytes done so far within one copy.
-using CopyProgress = std::function<void(std::uint64_t bytesDone)>;
+using CopyProgress = ByteProgress;
 
 // Buffered sequential writer at the descriptor's current position. Flush() must be called before
 // the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
@@ -62,6 +74,8 @@ class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path);
     void Write(const std::uint8_t* data, std::size_t n) override;
+    // A file range is appended as CopyFrom does it; any other source block by block.
+    std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress) override;
     void Flush();
     // Appends `length` bytes of inFd from inOffset: copy_file_range where the file systems allow
     // it, else read/write in 1 MiB blocks. Throws quob::Error when the input ends early.
@@ -70,7 +84,7 @@ class FdSink final : public ByteSink {
     std::uint64_t BytesWritten() const { return written_ + used_; }
 
   private:
-    void WriteAll(const std::uint8_t* data, std::size_t n);
+    void WriteOut(const std::uint8_t* data, std::size_t n);
 
     int fd_;
     std::string path_;
@@ -80,7 +94,8 @@ class FdSink final : public ByteSink {
     bool kernelCopyWorks_ = true;
 };
 
-// 0666 without the bits of the process's umask: the mode a newly created file would get.
+// 0666 without the bits of the process's umask: the mode a newly created file would get. Read
+// once per process; nothing here changes the umask.
 unsigned DefaultFileMode();
 
 // An empty file folder/.quob-XXXXXX (mkstemp, hidden from listings of ordinary files), open for

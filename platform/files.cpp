@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/error.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "platform/fd_io.h"
 
 namespace quob {
@@ -21,11 +21,6 @@ namespace {
 
 bool IsHiddenName(const std::string& name) {
     return !name.empty() && name.front() == '.';
-}
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class DirHandle {
@@ -65,10 +60,6 @@ bool IsRegular(const std::string& path, bool followLinks) {
 
 bool IsNamedFile(const std::string& path) {
     return IsRegular(path, true);
-}
-
-bool IsOrdinaryFile(const std::string& path) {
-    return !IsHiddenName(BaseName(path)) && IsRegular(path, false);
 }
 
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {

@@ -8,15 +8,13 @@
 
 namespace quob {
 
-// An ordinary file: a regular file (symbolic links are not followed) whose name does not start
-// with "." (hidden). Folders, devices, FIFOs and sockets are not ordinary files.
-bool IsOrdinaryFile(const std::string& path);
-
 // For a path a person named (an archive, a file to add): a regular file there, reached through
 // symbolic links, whatever its name. Naming a hidden file is a choice, not an accident.
 bool IsNamedFile(const std::string& path);
 
-// Names (not paths) of the ordinary files directly inside folder, sorted by their bytes so that
+// Names (not paths) of the ordinary files directly inside folder: regular files (symbolic links
+// are not followed) whose names do not start with "." (hidden); folders, devices, FIFOs and
+// sockets are not ordinary files. Sorted by their bytes so that
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 

@@ -13,6 +13,7 @@ QUOB_PACKAGES=(
     libgtest-dev libgmock-dev
     fontconfig fonts-dejavu-core
     locales
+    appstream man-db groff-base desktop-file-utils
 )
 # Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime.
 QUOB_CI_PACKAGES=(clang libclang-rt-14-dev)
@@ -37,6 +38,10 @@ quob_has_package() {
         fontconfig) command -v fc-list ;;
         fonts-dejavu-core) fc-list 2>/dev/null | grep -qi dejavu ;;
         locales) command -v locale ;;
+        appstream) command -v appstreamcli ;;
+        man-db) command -v man ;;
+        groff-base) command -v groff ;;
+        desktop-file-utils) command -v desktop-file-validate ;;
         clang) command -v clang++ ;;
         libclang-rt-14-dev)
             for lib in /usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a \

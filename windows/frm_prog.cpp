@@ -2,18 +2,20 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
-#include <QSignalBlocker>
+#include <QShortcut>
 #include <exception>
 
 #include "app/command_line.h"
+#include "base/version.h"
 #include "controls/sd_button.h"
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
 #include "resources/resource_paths.h"
-#include "windows/dropped_file_person.h"
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
@@ -45,6 +47,30 @@ constexpr std::array<ButtonPlace, kCompressionCount> kCompressionPlaces{{
     {4560, 3255, 1455, 255},
 }};
 
+// The keys of the commands. Delete and Enter act on the list's entry, so they work only there;
+// elsewhere Delete edits the path box and Enter is the box's own.
+struct CommandKey {
+    int index;
+    QKeyCombination key;
+    bool inListOnly;
+};
+constexpr std::array<CommandKey, 8> kCommandKeys{{
+    {0, Qt::CTRL | Qt::Key_O, false},
+    {1, QKeyCombination(Qt::Key_Insert), false},
+    {2, QKeyCombination(Qt::Key_Delete), true},
+    {3, QKeyCombination(Qt::Key_Return), true},
+    {3, QKeyCombination(Qt::Key_Enter), true},
+    {4, QKeyCombination(Qt::Key_F2), false},
+    {5, Qt::CTRL | Qt::Key_S, false},
+    {6, Qt::CTRL | Qt::Key_E, false},
+}};
+constexpr QKeyCombination kCloseKey = Qt::CTRL | Qt::Key_Q;
+
+// How each command's key is named in its button's tooltip.
+constexpr std::array<const char*, kCommandCount> kShownKeys{
+    "Ctrl+O", "Insert", "Delete", "Enter", "F2", "Ctrl+S", "Ctrl+E",
+};
+
 QRect PlaceRect(const ButtonPlace& place) {
     return TwipsRect(place.left, place.top, place.width, place.height);
 }
@@ -55,7 +81,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(InitialArchivePath()) {
-    setWindowTitle(QStringLiteral("Quorvane Quob 1.1"));
+    setWindowTitle(QStringLiteral("Quorvane Quob ") + QLatin1String(kVersionShort));
     setWindowIcon(WindowIcon());
     setFixedSize(Twips(6210), Twips(4935));
     setAutoFillBackground(true);
@@ -68,10 +94,10 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     ApplyStoredButtonProperties();
 
     person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
-    dropped_ = std::make_unique<DroppedFilePerson>(*person_);
-    commands_ = std::make_unique<MainWindowCommands>(state_, *dropped_, std::move(tempBase));
+    commands_ = std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase));
 
     BindModel();
+    BindKeys();
     MirrorCommandsEnabled();
     MirrorCompression();
     PlaceInScreenCentre();
@@ -89,6 +115,7 @@ void frm_prog::CreateControls() {
     lbl_[0]->setGeometry(TwipsRect(240, 240, 4815, 255));
 
     fl_ = new QLineEdit(state_.PathText(), this);
+    lbl_[0]->setBuddy(fl_);
     fl_->setObjectName(QStringLiteral("fl"));
     fl_->setFont(FixedPitchFont());
     fl_->setGeometry(TwipsRect(240, 480, 4095, 375));
@@ -97,6 +124,8 @@ void frm_prog::CreateControls() {
     fl_list_->setObjectName(QStringLiteral("fl_list"));
     fl_list_->setFont(FixedPitchFont());
     fl_list_->setGeometry(TwipsRect(240, 1080, 4095, 3390));
+    fl_list_->setModel(&state_.MemberModel());
+    fl_list_->setAccessibleName(QStringLiteral("Файлы архива"));
 
     for (int index = 0; index < kCommandCount; ++index) {
         cmd_[index] = new SDButton(this, index);
@@ -109,7 +138,9 @@ void frm_prog::CreateControls() {
         compr_[index]->setGeometry(PlaceRect(kCompressionPlaces[index]));
     }
 
-    lbl_[1] = new QLabel(QStringLiteral("Quorvane Quob 1.1 — архивы с RLE-сжатием"), this);
+    lbl_[1] = new QLabel(
+        QStringLiteral("Quorvane Quob %1 — архивы с RLE-сжатием").arg(QLatin1String(kVersionShort)),
+        this);
     lbl_[1]->setObjectName(QStringLiteral("lbl1"));
     lbl_[1]->setGeometry(TwipsRect(240, 4560, 5055, 255));
     QFont credit = DefaultWindowFont();
@@ -159,11 +190,16 @@ void frm_prog::BindModel() {
     connect(fl_, &QLineEdit::textEdited, this,
             [this](const QString& text) { state_.SetPathText(text); });
 
-    connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorMembers);
+    // The view follows the model's rows by itself; only the selection is mirrored.
+    connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorSelection);
     connect(&state_, &MainWindowState::SelectionChanged, this, &frm_prog::MirrorSelection);
-    connect(fl_list_, &QListWidget::currentRowChanged, this,
-            [this](int row) { state_.Select(row); });
-    connect(fl_list_, &QListWidget::itemDoubleClicked, this, [this] { fl_list_DblClick(); });
+    connect(fl_list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!mirroring_ && !state_.MemberModel().Changing()) {
+                    state_.Select(current.isValid() ? current.row() : kNoSelection);
+                }
+            });
+    connect(fl_list_, &QAbstractItemView::doubleClicked, this, [this] { fl_list_DblClick(); });
     // Queued, so that the drag's source is released before any dialog of the add shows.
     connect(fl_list_, &MemberList::FilesDropped, this, &frm_prog::AddDroppedFiles,
             Qt::QueuedConnection);
@@ -177,26 +213,72 @@ void frm_prog::BindModel() {
     }
     for (SDButton* button : compr_) {
         connect(button, &SDButton::Click, this, [this](int index) { compr_Click(index); });
+        // A press with any mouse button turns a toggle button over before any Click, and only a
+        // left click raises one: the model follows what the button shows, so a save stores the
+        // choice on the screen.
+        connect(button, &SDButton::PropertyChanged, this, [this, button](const QString& name) {
+            if (name == QLatin1String("Check")) {
+                state_.SetComprCheck(button->Index(), button->Check());
+            }
+        });
     }
 }
 
-void frm_prog::MirrorMembers() {
-    {
-        const QSignalBlocker quiet(fl_list_);
-        fl_list_->clear();
-        fl_list_->addItems(state_.Members());
+void frm_prog::BindKeys() {
+    for (int index = 0; index < kCommandCount; ++index) {
+        cmd_[index]->setToolTip(QStringLiteral("%1 (%2)").arg(
+            cmd_[index]->Caption(), QString::fromLatin1(kShownKeys[index])));
     }
-    MirrorSelection();
+    for (const CommandKey& command : kCommandKeys) {
+        QWidget* owner = command.inListOnly ? static_cast<QWidget*>(fl_list_) : this;
+        auto* shortcut = new QShortcut(QKeySequence(command.key), owner);
+        shortcut->setContext(command.inListOnly ? Qt::WidgetShortcut : Qt::WindowShortcut);
+        const int index = command.index;
+        connect(shortcut, &QShortcut::activated, this, [this, index] { RunCommandKey(index); });
+        shortcuts_.push_back(shortcut);
+    }
+    auto* closeKey = new QShortcut(QKeySequence(kCloseKey), this);
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    shortcuts_.push_back(closeKey);
+    // The path box would take some of these keys as its own editing keys (Ctrl+E: end of line).
+    fl_->installEventFilter(this);
+}
+
+bool frm_prog::IsWindowKey(const QKeySequence& pressed) const {
+    for (const QShortcut* shortcut : shortcuts_) {
+        if (shortcut->context() == Qt::WindowShortcut && shortcut->key() == pressed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool frm_prog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fl_ && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsWindowKey(QKeySequence(key->keyCombination()))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A key does what its button does: nothing while the button is disabled.
+void frm_prog::RunCommandKey(int index) {
+    if (cmd_.at(index)->Enabled() && isEnabled()) {
+        cmd_Click(index);
+    }
 }
 
 void frm_prog::MirrorSelection() {
-    const QSignalBlocker quiet(fl_list_);
+    const QScopedValueRollback quiet(mirroring_, true);
     const int selected = state_.Selected();
     if (selected == kNoSelection) {
-        fl_list_->setCurrentRow(-1);
-        fl_list_->clearSelection();
-    } else if (fl_list_->currentRow() != selected) {
-        fl_list_->setCurrentRow(selected);
+        fl_list_->SetCurrentRow(-1);
+    } else if (fl_list_->CurrentRow() != selected) {
+        fl_list_->SetCurrentRow(selected);
     }
 }
 
@@ -247,16 +329,9 @@ void frm_prog::fl_list_DblClick() {
     commands_->fl_list_DblClick();
 }
 
-// Each file goes through the add command as if chosen in its dialog, so it is checked, copied
-// and listed, or refused with a message, exactly like that.
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (!state_.CommandEnabled(kAddCommand) || !isEnabled()) {
-            break;
-        }
-        dropped_->AnswerNextOpen(path);
-        commands_->cmd_Click(kAddCommand);
-        dropped_->Forget();
+    if (isEnabled()) {
+        commands_->AddFiles(paths);
     }
 }
 

@@ -5,17 +5,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_commands.h"
 #include "app/person.h"
 #include "app/window_state.h"
 
+class QKeySequence;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 
 namespace quob {
 
-class DroppedFilePerson;
 class MemberList;
 class SDButton;
 
@@ -59,12 +61,15 @@ class frm_prog : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void ApplyStoredButtonProperties();
     void BindModel();
-    void MirrorMembers();
+    void BindKeys();
+    bool IsWindowKey(const QKeySequence& pressed) const;
+    void RunCommandKey(int index);
     void MirrorSelection();
     void MirrorCompression();
     void MirrorCommandsEnabled();
@@ -79,9 +84,10 @@ class frm_prog : public QWidget {
     std::array<QLabel*, 2> lbl_{};
 
     std::unique_ptr<Person> person_;
-    std::unique_ptr<DroppedFilePerson> dropped_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
+    bool mirroring_ = false;
+    std::vector<QShortcut*> shortcuts_;  // the selection is being put into the view, not chosen
 };
 
 }  // namespace quob

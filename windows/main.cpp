@@ -1,12 +1,19 @@
 // quob-gui: the archiver's window. "quob-gui ARCHIVE" opens ARCHIVE at start; every argument
-// after Qt's own is part of that one path, joined with single blanks.
+// after Qt's own is part of that one path, joined with single blanks. "--help" and "--version"
+// alone answer on standard output instead, without a display.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTimer>
+#include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "base/version.h"
 #include "windows/frm_prog.h"
 #include "windows/window_pictures.h"
 
@@ -25,11 +32,39 @@ QString TakeScreenshotOption(QStringList& arguments) {
 
 constexpr int kScreenshotDelayMs = 700;
 
+// Answers --help or --version; needs no window system, so it works over ssh and in scripts.
+int AnswerOnTerminal(int argc, char** argv, quob::StartRequest request) {
+    QCoreApplication application(argc, argv);
+    QTranslator qtTexts;  // Qt's own words in the help ("Usage:", "Options:") in Russian too
+    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
+    const QString text =
+        request == quob::StartRequest::ShowHelp ? quob::HelpText() : quob::VersionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+QStringList RawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const quob::StartRequest request = quob::ReadStartRequest(RawArguments(argc, argv));
+    if (request != quob::StartRequest::OpenWindow) {
+        return AnswerOnTerminal(argc, argv, request);
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quob-gui"));
+    QApplication::setApplicationVersion(QLatin1String(quob::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quob-gui"));
     QApplication::setWindowIcon(quob::WindowIcon());
 

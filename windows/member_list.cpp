@@ -23,18 +23,36 @@ QStringList LocalPaths(const QMimeData* data) {
 
 }  // namespace
 
-MemberList::MemberList(QWidget* parent) : QListWidget(parent) {
+MemberList::MemberList(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
     setDropIndicatorShown(false);
+}
+
+int MemberList::CurrentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void MemberList::SetCurrentRow(int row) {
+    if (model() == nullptr || selectionModel() == nullptr) {
+        return;
+    }
+    if (row < 0) {
+        selectionModel()->clear();
+        return;
+    }
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 QItemSelectionModel::SelectionFlags MemberList::selectionCommand(const QModelIndex& index,
                                                                  const QEvent* event) const {
     // Delete, open and rename act on the selected entry, so it must always show as selected:
     // a Ctrl+click would otherwise take the highlight off it and leave it the one acted on.
-    const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    const QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
     if (index.isValid() && flags.testFlag(QItemSelectionModel::Deselect)) {
         return QItemSelectionModel::NoUpdate;
     }
@@ -46,8 +64,13 @@ void MemberList::SetTakesDrops(bool takes) {
     viewport()->setAcceptDrops(takes);
 }
 
+// Members dragged within the list are no files to add: they are in the work folder already.
+bool MemberList::Takes(const QDropEvent* event) const {
+    return acceptDrops() && event->source() != this && !LocalPaths(event->mimeData()).isEmpty();
+}
+
 void MemberList::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptDrops() && !LocalPaths(event->mimeData()).isEmpty()) {
+    if (Takes(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -56,7 +79,7 @@ void MemberList::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MemberList::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptDrops() && !LocalPaths(event->mimeData()).isEmpty()) {
+    if (Takes(event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -65,14 +88,13 @@ void MemberList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MemberList::dropEvent(QDropEvent* event) {
-    const QStringList paths = LocalPaths(event->mimeData());
-    if (!acceptDrops() || paths.isEmpty()) {
+    if (!Takes(event)) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit FilesDropped(paths);
+    emit FilesDropped(LocalPaths(event->mimeData()));
 }
 
 }  // namespace quob

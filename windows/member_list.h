@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 #include <QStringList>
 
 namespace quob {
 
-// The member list `fl_list`. It shows entries in the order it is given (the window's model
-// keeps them sorted without regard to case, which QListWidget's own sorting would not) and
-// reports local files dropped onto it.
-class MemberList : public QListWidget {
+// The member list `fl_list`: a view of the window's member model, one selected entry at a time.
+// Local files dropped onto it are reported for adding; selected entries dragged out of it
+// carry copies of their files.
+class MemberList : public QListView {
     Q_OBJECT
 
   public:
@@ -16,6 +16,10 @@ class MemberList : public QListWidget {
 
     // Whether drops are taken; off while adding a file is not possible.
     void SetTakesDrops(bool takes);
+
+    // The current entry's row, or -1; SetCurrentRow(-1) leaves no entry current or selected.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
 
   signals:
     // Local paths of the files dropped, in the order the drag listed them.
@@ -27,6 +31,9 @@ class MemberList : public QListWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+  private:
+    bool Takes(const QDropEvent* event) const;
 };
 
 }  // namespace quob

@@ -1,6 +1,6 @@
 #include "windows/widget_person.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -47,8 +47,10 @@ QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
 }
 
 void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
-    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
+    const QMessageBox::Icon shown = icon == MessageIcon::Stop      ? QMessageBox::Critical
+                                    : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+    QMessageBox box(shown, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
     box.exec();
 }
 
@@ -57,6 +59,8 @@ bool WidgetPerson::OpenWithDesktop(const QString& path) {
 }
 
 void WidgetPerson::ProgressBegin() {
+    mainWasActive_ = main_.isActiveWindow();
+    focusBefore_ = main_.focusWidget();
     main_.setEnabled(false);
     progress_ = std::make_unique<progress>();
     progress_->ShowCentred(&main_);
@@ -88,6 +92,14 @@ void WidgetPerson::ProgressBytes(std::uint64_t done, std::uint64_t total) {
 void WidgetPerson::ProgressEnd() {
     progress_.reset();
     main_.setEnabled(true);
+    // The keyboard goes back where it was: disabling the window took the focus off its widget.
+    if (mainWasActive_ && !main_.isActiveWindow()) {
+        main_.activateWindow();
+    }
+    if (focusBefore_ != nullptr && focusBefore_->isEnabled() && main_.focusWidget() == nullptr) {
+        focusBefore_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    focusBefore_.clear();
 }
 
 QWidget* WidgetPerson::DialogParent() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -49,6 +50,8 @@ class WidgetPerson : public Person {
     QWidget& main_;
     std::unique_ptr<progress> progress_;
     QElapsedTimer sinceEvents_;
+    bool mainWasActive_ = false;
+    QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace quob

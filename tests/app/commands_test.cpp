@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <QLockFile>
+#include <QMimeData>
+#include <QUrl>
 #include <map>
 #include <memory>
 
@@ -8,12 +10,14 @@
 #include "app/shell_objects.h"
 #include "app/startup.h"
 #include "app/ui_texts.h"
+#include "base/error.h"
 #include "fake_person.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 
 namespace quob {
 namespace {
+
+using namespace std::string_literals;
 
 using testing::FakePerson;
 using testing::FileFixture;
@@ -284,6 +288,61 @@ TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
     EXPECT_EQ(Take(), before);
 }
 
+TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
+    Add("m.txt", "old");
+    WriteFile(sources_ + "/b.txt", "b");
+    WriteFile(sources_ + "/m.txt", "new");
+    WriteFile(sources_ + "/.hidden", "h");
+    WriteFile(sources_ + "/what?.txt", "q");
+    MakeFolder(sources_ + "/folder");
+    ASSERT_TRUE(state_.Select(0));
+
+    commands_->AddFiles({QString::fromStdString(sources_ + "/what?.txt"),
+                         QString::fromStdString(sources_ + "/folder"),
+                         QString::fromStdString(sources_ + "/.hidden"),
+                         QString::fromStdString(sources_ + "/m.txt"),
+                         QString::fromStdString(sources_ + "/b.txt")});
+    EXPECT_EQ(person_.openRequests.size(), 1u);  // only the first add's own
+    // The unstorable name is refused and the rest go on; a listed name only gets new content.
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
+    EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
+    EXPECT_EQ(state_.Selected(), 0);
+    EXPECT_EQ(WorkFile("m.txt"), "new");
+    EXPECT_EQ(WorkFile("b.txt"), "b");
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"b.txt", "m.txt"}));
+
+    // Nothing is added while the add command is off.
+    state_.SetPathText(QString());
+    commands_->TestButtons();
+    WriteFile(sources_ + "/c.txt", "c");
+    commands_->AddFiles({QString::fromStdString(sources_ + "/c.txt")});
+    EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
+}
+
+TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
+    Add("b.txt", "b");
+    Add("a.txt", "a");
+    const MemberListModel& model = state_.MemberModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "a.txt");
+    EXPECT_EQ(model.index(1, 0).data().toString(), "b.txt");
+    EXPECT_TRUE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_FALSE(model.flags(model.index(1, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(model.supportedDragActions(), Qt::CopyAction);
+
+    const std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(1, 0)}));
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_EQ(dragged->urls().at(0).toLocalFile().toStdString(), Work() + "/b.txt");
+
+    // After an open the rows name the files of the new work folder.
+    Save();
+    OpenPath(archive_);
+    const std::unique_ptr<QMimeData> reopened(model.mimeData({model.index(0, 0)}));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->urls().at(0).toLocalFile().toStdString(), Work() + "/a.txt");
+}
+
 // --- commands 2 and 3: delete and open ----------------------------------------------------
 
 TEST_F(CommandsTest, DeleteRemovesFileAndEntryAndSelectsFirst) {
@@ -368,6 +427,72 @@ TEST_F(CommandsTest, RefusedRenamesChangeNothing) {
     }
     state_.Select(before.selected);
     EXPECT_EQ(Take(), before);
+}
+
+// Where the format comes from, file names ignore letter case: names that differ only in case are
+// one member, Cyrillic letters included.
+TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    Add("Ёж.txt", "ёж");
+    const Snapshot before = Take();
+    Rename(0, "B.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «B.TXT» уже есть в архиве: выберите другое имя."));
+    Rename(1, "ёЖ.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «ёЖ.TXT» уже есть в архиве: выберите другое имя."));
+    state_.Select(before.selected);
+    EXPECT_EQ(Take(), before);
+
+    // An add replaces the listed member's content, which keeps its name.
+    Add("B.TXT", "new b");
+    Add("ЁЖ.TXT", "new ёж");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(WorkFile("b.txt"), "new b");
+    EXPECT_EQ(WorkFile("Ёж.txt"), "new ёж");
+
+    // An entry may change the case of its own letters.
+    Rename(2, "ЁЖ.txt");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "ЁЖ.txt"}));
+    EXPECT_EQ(WorkFile("ЁЖ.txt"), "new ёж");
+    EXPECT_TRUE(person_.messages.empty());
+
+    // What an archive holds is read as it stands.
+    WriteFile(archive_,
+              "QUOB1\x00\x01"
+              "x.txt?1?2\x02"
+              "X.TXT?2?3\x02\x01"
+              "12"s);
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members().size(), 2);
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"X.TXT", "x.txt"}));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+// The person never sees the hidden work folder: a refused rename names what was typed.
+TEST_F(CommandsTest, RenameFailuresNameTheTypedName) {
+    Add("a.txt", "a");
+    WriteFile(Work() + "/stray.txt", "left by another program");
+    std::string cyrillic;
+    for (int i = 0; i < 128; ++i) {
+        cyrillic += "ж";  // 256 bytes
+    }
+    const Snapshot before = Take();
+    for (const std::string& typed : {std::string(256, 'n'), cyrillic, std::string("stray.txt")}) {
+        SCOPED_TRACE(typed);
+        Rename(0, typed.c_str());
+        const QString shown = OnlyStopMessage();
+        EXPECT_TRUE(shown.contains(u'«' + QString::fromStdString(typed) + u'»'))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString::fromStdString(Work()))) << shown.toStdString();
+        EXPECT_EQ(shown.startsWith(Utf8("Слишком длинное имя")), typed.size() > 255);
+        state_.Select(before.selected);
+        EXPECT_EQ(Take(), before);
+    }
+
+    Rename(0, std::string(255, 'm').c_str());
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(state_.Members(), QStringList{QString(255, u'm')});
 }
 
 TEST_F(CommandsTest, RenameOntoAnUnlistedFileFailsWithoutOverwriting) {
@@ -493,6 +618,87 @@ TEST_F(CommandsTest, OpenSaysWhichMembersItCanNeitherShowNorKeep) {
     EXPECT_TRUE(person_.messages.empty()) << "an archive of ordinary names opens silently";
 }
 
+// Members that are not consistent streams under method 1 are taken as stored: the archive opens,
+// and one warning names every such member.
+TEST_F(CommandsTest, OpenKeepsMembersThatDoNotDecodeAndNamesThemInOneWarning) {
+    const struct {
+        const char* fault;
+        std::string bytes;
+        QStringList members;
+        std::map<std::string, std::string> content;
+        QStringList named;
+    } cases[] = {
+        {"no terminator",
+         "QUOB1\x01\x01"
+         "a.txt?1?4\x02\x01"
+         "ABC"s,
+         Names({"a.txt"}),
+         {{"a.txt", "ABC"}},
+         Names({"«a.txt»"})},
+        {"second member, literals past the end",
+         "QUOB1\x01\x01"
+         "g?1?4\x02"
+         "b?4?8\x02\x01"
+         "\x00\x00x"
+         "\x00\x05\x00"
+         "A"s,
+         Names({"b", "g"}),
+         {{"g", "x"},
+          {"b",
+           "\x00\x05\x00"
+           "A"s}},
+         Names({"«b»"})},
+        {"terminator, no data byte",
+         "QUOB1\x01\x01"
+         "z?1?3\x02"
+         "y?3?6\x02\x01"
+         "\x00\x00"
+         "\x00\x00"
+         "q"s,
+         Names({"y", "z"}),
+         {{"z", std::string(2, '\0')}, {"y", "q"}},
+         Names({"«z»"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WriteFile(archive_, c.bytes);
+        OpenPath(archive_);
+        EXPECT_EQ(state_.Members(), c.members);
+        for (const auto& [name, content] : c.content) {
+            EXPECT_EQ(WorkFile(name), content) << name;
+        }
+        const auto messages = person_.TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+        for (const QString& name : c.named) {
+            EXPECT_TRUE(messages[0].text.contains(name)) << messages[0].text.toStdString();
+        }
+        for (const QString& member : c.members) {
+            EXPECT_EQ(messages[0].text.contains(u'«' + member + u'»'),
+                      c.named.contains(u'«' + member + u'»'));
+        }
+        EXPECT_TRUE(state_.ComprCheck(1));
+    }
+}
+
+// Names with DEL or the byte Windows-1251 leaves unassigned come from the format's home platform:
+// they open, and a save writes them back byte for byte.
+TEST_F(CommandsTest, NamesWithDelAndTheUnassignedByteOpenAndSaveUnchanged) {
+    const std::string bytes =
+        "QUOB1\x00\x01"
+        "a\x7F?1?2\x02"
+        "b\x98.txt?2?4\x02\x01"
+        "xyz"s;
+    WriteFile(archive_, bytes);
+    OpenPath(archive_);
+    EXPECT_TRUE(person_.messages.empty()) << person_.messages[0].text.toStdString();
+    EXPECT_EQ(state_.Members(),
+              QStringList({QStringLiteral("a\u007F"), QStringLiteral("b\u0098.txt")}));
+    Save();
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(ReadFile(archive_), bytes);
+}
+
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
     if (RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
@@ -579,6 +785,17 @@ TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
     EXPECT_FALSE(OnlyStopMessage().isEmpty());
     EXPECT_EQ(ReadFile(target), previous);
     EXPECT_EQ(EntryNames(locked), std::set<std::string>{"x.quob"});
+}
+
+// Cleared after the last evaluation, the path box is found empty by the save, which then still
+// evaluates the buttons: add and extract go off.
+TEST_F(CommandsTest, SaveWithAnEmptyPathBoxSaysSoAndEvaluatesTheButtons) {
+    Add("a.txt", "a");
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, true, true, false}));
+    state_.SetPathText(QString());
+    Save();
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(Enabled(), (std::vector<bool>{true, false, true, true, true, true, false}));
 }
 
 TEST_F(CommandsTest, SavingOverAnArchiveReplacesItWithoutAsking) {

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "base/error.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 #include "platform/special_folders.h"
 
 namespace quob {
@@ -70,12 +70,6 @@ TEST_F(ShellObjectsTest, CopyFolderIntoReadOnlyFolderFails) {
     ::chmod(locked.c_str(), 0500);
     EXPECT_THROW(FsoCopyFolder(source_, locked), Error);
     ::chmod(locked.c_str(), 0700);
-}
-
-TEST_F(ShellObjectsTest, DeleteFolderRemovesTreeAndFailsWhenMissing) {
-    FsoDeleteFolder(source_);
-    EXPECT_FALSE(Exists(source_));
-    EXPECT_THROW(FsoDeleteFolder(source_), Error);
 }
 
 TEST(ShellSpecialFolderTest, KeyFourIsTheDesktop) {

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/person.h"
+#include "base/version.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -27,6 +28,38 @@ TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
     for (const auto& c : cases) {
         EXPECT_EQ(CommandLineText(c.arguments), QString::fromUtf8(c.text));
     }
+}
+
+TEST(StartRequestTest, OnlyOptionsAloneAreOptionsEverythingElseIsThePath) {
+    const struct {
+        QStringList arguments;
+        StartRequest request;
+    } cases[] = {
+        {{"quob-gui"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--help"}, StartRequest::ShowHelp},
+        {{"quob-gui", "-h"}, StartRequest::ShowHelp},
+        {{"quob-gui", "--version"}, StartRequest::ShowVersion},
+        {{"quob-gui", "-v"}, StartRequest::ShowVersion},
+        {{"quob-gui", "--version", "--help"}, StartRequest::ShowHelp},
+        {{"quob-gui", "--help", "x.quob"}, StartRequest::OpenWindow},
+        {{"quob-gui", "x.quob", "--version"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--", "--help"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--helpme"}, StartRequest::OpenWindow},
+        {{"quob-gui", "--help=yes"}, StartRequest::OpenWindow},
+        {{"quob-gui", "-x"}, StartRequest::OpenWindow},
+        {{"quob-gui", "\"--help\""}, StartRequest::OpenWindow},
+        {{"quob-gui", " --help"}, StartRequest::OpenWindow},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadStartRequest(c.arguments), c.request) << c.arguments.join(u'|').toStdString();
+    }
+}
+
+TEST(StartRequestTest, VersionNamesProgramVersionAndLicence) {
+    const QStringList lines = VersionText().split(u'\n');
+    EXPECT_EQ(lines.at(0), QStringLiteral("quob-gui (Quorvane Quob) ") + QLatin1String(kVersion));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Copyright (C) ")));
+    EXPECT_TRUE(VersionText().contains(QStringLiteral("MIT")));
 }
 
 TEST(InitialArchivePathTest, NewArchiveInTheHomeFolder) {

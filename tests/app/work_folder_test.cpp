@@ -10,8 +10,8 @@
 #include <clocale>
 #include <string>
 
+#include "base/error.h"
 #include "file_fixture.h"
-#include "platform/error.h"
 
 namespace quob {
 namespace {

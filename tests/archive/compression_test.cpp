@@ -1,12 +1,12 @@
-// The method dispatch: which code touches a file, and that both forms agree.
+// The method dispatch: what each code writes, and that measuring and checking agree with it.
 
 #include "archive/compression.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
+#include "base/error.h"
 #include "codec/rle.h"
 #include "test_support.h"
 
@@ -21,26 +21,31 @@ class VectorSink final : public ByteSink {
     Bytes bytes;
 };
 
-TEST(ApplyCompression, OnlyMethodOneRewritesTheFile) {
-    TempFolder dir;
-    const std::string path = dir / "f";
+TEST(ApplyCompression, MethodZeroCopiesMethodOneCodesAndOthersWriteNothing) {
     const Bytes original = BytesOf("AAAAABCD-XY");
-    WriteFile(path, original);
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);  // method 0 must not even open it
-    EXPECT_EQ(ApplyCompression(path, 0, true), std::optional<bool>(true));
-    EXPECT_EQ(ApplyCompression(path, 0, false), std::optional<bool>(true));
-    EXPECT_EQ(ApplyCompression(path, 2, true), std::nullopt);
-    EXPECT_EQ(ApplyCompression(path, 255, false), std::nullopt);
-    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    EXPECT_EQ(ReadFile(path), original);
-
-    EXPECT_EQ(ApplyCompression(path, 1, true), std::optional<bool>(true));
-    EXPECT_EQ(ReadFile(path), (Bytes{0x00, 0x01, 0x00, 0x04, 'A', 'B', 'C', 'D', '-', 'X', 'Y'}));
-    EXPECT_EQ(ApplyCompression(path, 1, false), std::optional<bool>(true));
-    EXPECT_EQ(ReadFile(path), original);
+    const Bytes stream{0x00, 0x01, 0x00, 0x04, 'A', 'B', 'C', 'D', '-', 'X', 'Y'};
+    for (const bool compress : {true, false}) {
+        MemorySource source(original.data(), original.size());
+        VectorSink copied;
+        EXPECT_EQ(ApplyCompression(source, copied, 0, compress), original.size());
+        EXPECT_EQ(copied.bytes, original);
+        for (const std::uint8_t unknown : {2, 255}) {
+            VectorSink nothing;
+            EXPECT_THROW(ApplyCompression(source, nothing, unknown, compress), Error);
+            EXPECT_TRUE(nothing.bytes.empty());
+        }
+    }
+    MemorySource source(original.data(), original.size());
+    VectorSink encoded;
+    EXPECT_EQ(ApplyCompression(source, encoded, 1, true), stream.size());
+    EXPECT_EQ(encoded.bytes, stream);
+    MemorySource storedSource(stream.data(), stream.size());
+    VectorSink decoded;
+    EXPECT_EQ(ApplyCompression(storedSource, decoded, 1, false), original.size());
+    EXPECT_EQ(decoded.bytes, original);
 }
 
-TEST(MemberCodec, StreamingFormsMatchTheInPlaceCodec) {
+TEST(MemberCodec, MeasureAndCheckAgreeWithApplyCompression) {
     EXPECT_EQ(MemberCodecFor(2), nullptr);
     EXPECT_EQ(MemberCodecFor(255), nullptr);
     const std::string text = std::string(1000, 'Q') + "abbccc";
@@ -53,7 +58,7 @@ TEST(MemberCodec, StreamingFormsMatchTheInPlaceCodec) {
         MemorySource source(input.data(), input.size());
         VectorSink stored;
         const std::uint64_t measured = codec->measure(source, {});
-        EXPECT_EQ(codec->encode(source, stored, {}), measured);
+        EXPECT_EQ(ApplyCompression(source, stored, method, true), measured);
         ASSERT_EQ(stored.bytes.size(), measured);
         if (method == 1) {
             Bytes inPlace = input;
@@ -64,7 +69,7 @@ TEST(MemberCodec, StreamingFormsMatchTheInPlaceCodec) {
         MemorySource storedSource(stored.bytes.data(), stored.bytes.size());
         EXPECT_EQ(codec->check(storedSource, {}), input.size());
         VectorSink decoded;
-        EXPECT_EQ(codec->decode(storedSource, decoded, {}), input.size());
+        EXPECT_EQ(ApplyCompression(storedSource, decoded, method, false), input.size());
         EXPECT_EQ(decoded.bytes, input);
     }
 }

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/error.h"
 #include "platform/codepage.h"
 #include "platform/errno_text.h"
-#include "platform/error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -23,10 +23,6 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
     ASSERT_EQ(::symlink("a", (dir / "link").c_str()), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(ListOrdinaryFiles(dir.Path()), (std::vector<std::string>{"A", "a", "b", "я"}));
-    EXPECT_TRUE(IsOrdinaryFile(dir / "a"));
-    for (const char* name : {".hidden", "folder", "link", "fifo", "missing"}) {
-        EXPECT_FALSE(IsOrdinaryFile(dir / name)) << name;
-    }
     // A path a person named may be a hidden file or a link to a file, never anything else.
     for (const char* name : {"a", ".hidden", "link"}) {
         EXPECT_TRUE(IsNamedFile(dir / name)) << name;
@@ -96,17 +92,19 @@ TEST(Files, JoinPathAddsOneSeparator) {
     EXPECT_EQ(JoinPath("", "b"), "b");
 }
 
-TEST(CodePage, ConvertsCyrillicAndRefusesWhatWindows1251Lacks) {
+TEST(CodePage, ConvertsEveryByteAndRefusesWhatWindows1251Lacks) {
     EXPECT_EQ(Utf8ToWindows1251("Ёж.txt"), std::string("\xA8\xE6.txt"));
     EXPECT_EQ(Windows1251ToUtf8("\xA8\xE6.txt"), std::string("Ёж.txt"));
     EXPECT_EQ(Utf8ToWindows1251("№€"), std::string("\xB9\x88"));
     EXPECT_EQ(Utf8ToWindows1251("日本"), std::nullopt);
     EXPECT_EQ(Utf8ToWindows1251("\xFF\xFE"), std::nullopt);  // not UTF-8
-    EXPECT_EQ(Windows1251ToUtf8("\x98"), std::nullopt);
+    // The unassigned byte and DEL are the characters of the same codes, as on the home platform.
+    EXPECT_EQ(Windows1251ToUtf8("a\x98\x98z\x7F\x98"),
+              std::string("a\xC2\x98\xC2\x98z\x7F\xC2\x98"));
+    EXPECT_EQ(Utf8ToWindows1251("\xC2\x98\xD0\x81\xC2\x98\x7F"), std::string("\x98\xA8\x98\x7F"));
+    EXPECT_EQ(Utf8ToWindows1251("\xC2\x97"), std::nullopt);  // U+0097: not in the code page
+    EXPECT_EQ(Utf8ToWindows1251("\xC2"), std::nullopt);      // cut short
     for (int byte = 0; byte < 256; ++byte) {
-        if (byte == 0x98) {
-            continue;
-        }
         const std::string single(1, static_cast<char>(byte));
         const std::optional<std::string> utf8 = Windows1251ToUtf8(single);
         ASSERT_TRUE(utf8) << byte;

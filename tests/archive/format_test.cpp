@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -33,7 +33,7 @@ class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
     std::string Unpack() {
         RecordingObserver observer;
         const std::string out = dir / "out";
-        EXPECT_TRUE(ExtractArchiveTo(dir / "a.quob", out, observer))
+        EXPECT_TRUE(ExtractArchive(dir / "a.quob", out, observer))
             << (observer.errors.empty() ? "" : observer.errors.front());
         return out;
     }
@@ -84,6 +84,24 @@ TEST_P(FormatTest, CyrillicNameIsStoredInWindows1251) {
     EXPECT_EQ(archive,
               Concat({BytesOf("QUOB1"), {Method(), 0x01}, name, BytesOf("?1?1"), {0x02, 0x01}}));
     EXPECT_EQ(EntriesOf(Unpack()), std::vector<std::string>{"Ёж.txt"});
+}
+
+// DEL and the one byte Windows-1251 leaves unassigned stand in names that the code page's home
+// platform writes; they read as U+007F and U+0098 and are written back as the same bytes.
+TEST_P(FormatTest, NamesWithDelAndTheUnassignedByteRoundTripByteForByte) {
+    const Bytes catalog = Concat({BytesOf("QUOB1"),
+                                  {Method(), 0x01},
+                                  BytesOf("a\x7F.txt?1?1"),
+                                  {0x02},
+                                  BytesOf("b\x98.txt?1?1"),
+                                  {0x02},
+                                  BytesOf("\x98\x7F?1?1"),
+                                  {0x02, 0x01}});
+    WriteFile(dir / "a.quob", catalog);
+    const std::string out = Unpack();
+    EXPECT_EQ(EntriesOf(out),
+              (std::vector<std::string>{"a\x7F.txt", "b\xC2\x98.txt", "\xC2\x98\x7F"}));
+    EXPECT_EQ(Pack(out), catalog);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, FormatTest, ::testing::Values(kMethodStored, kMethodRle),

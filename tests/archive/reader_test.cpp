@@ -6,13 +6,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "archive/archive.h"
 #include "archive/format.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -86,7 +87,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         RecordingObserver writer;
         ASSERT_TRUE(CreateArchive(source, archive, method, writer));
         RecordingObserver reader;
-        ASSERT_TRUE(ExtractArchiveTo(archive, out, reader))
+        ASSERT_TRUE(ExtractArchive(archive, out, reader))
             << (reader.errors.empty() ? "" : reader.errors[0]);
         EXPECT_EQ(EntriesOf(out).size(), members.size());
         for (const auto& [name, bytes] : members) {
@@ -101,7 +102,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
                       "phase " + std::string(kPhaseDecompress)) != reader.events.end();
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
-        EXPECT_NO_THROW(TestArchive(archive));
+        EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
         std::filesystem::remove_all(out);
     }
 }
@@ -110,7 +111,7 @@ TEST_F(ReaderTest, TakesEachMemberFromTheRangeItsEntryNames) {
     WriteFile(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
                                    BytesOf("xyz never read"), "dropped"));
     RecordingObserver observer;
-    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    ASSERT_TRUE(ExtractArchive(archive, out, observer));
     EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "e", "f"}));
     EXPECT_EQ(ReadFile(out + "/a"), BytesOf("xy"));
     EXPECT_EQ(ReadFile(out + "/b"), BytesOf("z"));
@@ -153,11 +154,7 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         {"dot dot", MakeArchive(0, {"..?1?2"}, BytesOf("x")), kErrorBadName},
         {"empty name", MakeArchive(0, {"?1?2"}, BytesOf("x")), kErrorBadName},
         {"control character", MakeArchive(0, {"a\x03z?1?2"}, BytesOf("x")), kErrorBadName},
-        {"byte without a character", MakeArchive(0, {"a\x98z?1?2"}, BytesOf("x")), kErrorBadName},
-        {"member not a stream", MakeArchive(1, {"a?1?4"}, BytesOf("ABC")), kErrorBadMemberStream},
-        {"second member not a stream",
-         MakeArchive(1, {"good?1?4", "bad?4?7"}, {0x00, 0x00, 'x', 'A', 'B', 'C'}),
-         kErrorBadMemberStream},
+        {"unit separator", MakeArchive(0, {"a\x1Fz?1?2"}, BytesOf("x")), kErrorBadName},
     };
     for (const DamagedCase& damaged : cases) {
         SCOPED_TRACE(damaged.fault);
@@ -172,28 +169,68 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
             }
         }
         RecordingObserver observer;
-        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_FALSE(ExtractArchive(archive, out, observer));
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.events.back(), "end");
-
-        RecordingObserver second;
-        EXPECT_EQ(ExtractArchive(archive, second), "");
-        EXPECT_TRUE(EntriesOf(tmp).empty());
         EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "tmp"}));
+    }
+}
+
+// A method-1 member that is not a consistent stream was a file that could not be compressed when
+// the archive was written: it is extracted as stored and reported, and the rest decode as usual.
+TEST_F(ReaderTest, KeepsMembersThatAreNotConsistentStreamsAsStored) {
+    struct Case {
+        const char* fault;
+        Bytes bytes;
+        std::map<std::string, Bytes> extracted;
+        std::vector<std::string> keptAsStored;
+    };
+    const Case cases[] = {
+        {"no terminator",
+         MakeArchive(1, {"a?1?4"}, {0x41, 0x42, 0x43}),
+         {{"a", {0x41, 0x42, 0x43}}},
+         {"a"}},
+        {"literals past the end after a good member",
+         MakeArchive(1, {"good?1?4", "bad?4?8"}, {0x00, 0x00, 'x', 0x00, 0x05, 0x00, 0x41}),
+         {{"good", BytesOf("x")}, {"bad", {0x00, 0x05, 0x00, 0x41}}},
+         {"bad"}},
+        {"terminator without a data byte",
+         MakeArchive(1, {"e?1?1", "z?1?3"}, {0x00, 0x00}),
+         {{"e", {}}, {"z", {0x00, 0x00}}},
+         {"z"}},
+        {"two of them",
+         MakeArchive(1, {"p?1?3", "q?3?5"}, {0x41, 0x42, 0x00, 0x00}),
+         {{"p", {0x41, 0x42}}, {"q", {0x00, 0x00}}},
+         {"p", "q"}},
+    };
+    for (const Case& kept : cases) {
+        SCOPED_TRACE(kept.fault);
+        WriteFile(archive, kept.bytes);
+        EXPECT_EQ(TestArchive(archive), kept.keptAsStored);
+
+        RecordingObserver observer;
+        ASSERT_TRUE(ExtractArchive(archive, out, observer));
+        EXPECT_TRUE(observer.errors.empty());
+        EXPECT_EQ(observer.keptAsStored, kept.keptAsStored);
+        EXPECT_EQ(EntriesOf(out).size(), kept.extracted.size());
+        for (const auto& [name, bytes] : kept.extracted) {
+            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+        }
+        std::filesystem::remove_all(out);
     }
 }
 
 TEST_F(ReaderTest, ReportsTheMethodBeforeRefusingIt) {
     WriteFile(archive, BytesOf("QUOB1"));
     RecordingObserver observer;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_FALSE(ExtractArchive(archive, out, observer));
     EXPECT_EQ(observer.events[2], "method 0");
     EXPECT_EQ(observer.errors, std::vector<std::string>{kTextNoCatalog});
 
     WriteFile(archive, MakeArchive(7, {}, {}));
     RecordingObserver unknown;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, unknown));
+    EXPECT_FALSE(ExtractArchive(archive, out, unknown));
     EXPECT_EQ(unknown.events[2], "method 7");
     ASSERT_EQ(unknown.errors.size(), 1u);
     EXPECT_NE(unknown.errors[0].find(archive), std::string::npos);
@@ -210,7 +247,7 @@ TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
 
     RecordingObserver observer;
-    ASSERT_TRUE(ExtractArchiveTo(archive, out, observer));
+    ASSERT_TRUE(ExtractArchive(archive, out, observer));
     ::umask(oldMask);
     EXPECT_EQ(ReadFile(victim), BytesOf("outside"));
     EXPECT_FALSE(std::filesystem::is_symlink(out + "/a"));
@@ -224,7 +261,7 @@ TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten
     std::filesystem::create_directories(out + "/b");
     WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
     RecordingObserver observer;
-    EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+    EXPECT_FALSE(ExtractArchive(archive, out, observer));
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_NE(observer.errors[0].find("«b»"), std::string::npos) << observer.errors[0];
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"b"});
@@ -242,7 +279,7 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
             std::filesystem::create_directories(out);
         }
         RecordingObserver observer;
-        EXPECT_FALSE(ExtractArchiveTo(archive, out, observer));
+        EXPECT_FALSE(ExtractArchive(archive, out, observer));
         EXPECT_EQ(observer.errors.size(), 1u);
         if (outExists) {
             EXPECT_TRUE(EntriesOf(out).empty());
@@ -251,37 +288,6 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
             EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
         }
     }
-}
-
-TEST_F(ReaderTest, ExtractArchiveMakesAPrivateFolderUnderTmpElseTmpdir) {
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2"}, BytesOf("A")));
-    RecordingObserver observer;
-    const std::string folder = ExtractArchive(archive, observer);
-    ASSERT_EQ(folder.rfind(tmp + "/QUOBARCHIVE-", 0), 0u) << folder;
-    EXPECT_EQ(folder.size(), tmp.size() + 19);
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    EXPECT_EQ(ReadFile(folder + "/a"), BytesOf("A"));
-
-    const std::string other = dir.Make("other");
-    ::unsetenv("TMP");
-    ::setenv("TMPDIR", other.c_str(), 1);
-    const std::string second = ExtractArchive(archive, observer);
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(second.rfind(other + "/QUOBARCHIVE-", 0), 0u) << second;
-}
-
-TEST_F(ReaderTest, ExtractArchiveRemovesItsFolderWhenWritingFails) {
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "big?2?262146"}, Bytes(262145, 0x5A)));
-    RecordingObserver observer;
-    std::string folder;
-    {
-        const FileSizeLimit limit(64 * 1024);
-        folder = ExtractArchive(archive, observer);
-    }
-
-    EXPECT_EQ(folder, "");
-    EXPECT_EQ(observer.errors.size(), 1u);
-    EXPECT_TRUE(EntriesOf(tmp).empty());
 }
 
 // Random damage to good archives: each read either succeeds or fails with one message, and never
@@ -315,7 +321,7 @@ TEST_F(ReaderTest, SurvivesRandomDamageWithinItsFolder) {
             }
             WriteFile(archive, damaged);
             RecordingObserver observer;
-            const bool extracted = ExtractArchiveTo(archive, out, observer);
+            const bool extracted = ExtractArchive(archive, out, observer);
             EXPECT_EQ(observer.errors.size(), extracted ? 0u : 1u);
             std::filesystem::remove_all(out);
             EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src", "tmp"}));

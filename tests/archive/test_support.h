@@ -125,8 +125,10 @@ class RecordingObserver : public ArchiveObserver {
     }
     void OnEnd() override { events.push_back("end"); }
     void ShowError(const std::string& description) override { errors.push_back(description); }
+    void OnKeptAsStored(const std::string& name) override { keptAsStored.push_back(name); }
 
     std::vector<std::string> events;
+    std::vector<std::string> keptAsStored;
     std::vector<std::string> errors;
     std::uint64_t lastBytes = 0;
 };

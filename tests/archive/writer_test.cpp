@@ -101,7 +101,8 @@ TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
 }
 
 TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
-    const char* badNames[] = {"a?b", "a:b", "a\\b", "tab\tname", "del\x7f", "日本.txt"};
+    const char* badNames[] = {"a?b",      "a:b",      "a\\b",    "tab\tname",
+                              "bell\x07", "日本.txt", "\xC2\x97"};
     for (const char* badName : badNames) {
         SCOPED_TRACE(badName);
         WriteFile(archive, kPrevious);

@@ -9,6 +9,8 @@
 namespace quob::cli_test {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 const std::string kNotAnArchive = "Файл не является архивом Quorvane QUOB.";
@@ -111,7 +113,7 @@ TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
     const std::string archive = scratch / "e.quob";
 
     ASSERT_EQ(RunQuob({"pack", scratch / "source", archive}).exitCode, 0);
-    EXPECT_EQ(ReadFile(archive), std::string("QUOB1\x01\x01\x01", 8));
+    EXPECT_EQ(ReadFile(archive), "QUOB1\x01\x01\x01"s);
 
     const RunResult list = RunQuob({"list", archive});
     EXPECT_EQ(list.exitCode, 0);
@@ -154,6 +156,67 @@ TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
         }
     }
     EXPECT_TRUE(!fs::exists(scratch / "dest") || fs::is_empty(scratch / "dest"));
+}
+
+// Under method 1 a member that is not a consistent stream is written as stored: unpack warns and
+// succeeds, test names every such member and fails.
+TEST(CliArchive, MembersThatDoNotDecodeAreKeptAsStoredAndNamed) {
+    const struct {
+        const char* fault;
+        std::string archive;
+        std::map<std::string, std::string> extracted;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"no terminator",
+         "QUOB1\x01\x01"
+         "a?1?4\x02\x01"
+         "ABC"s,
+         {{"a", "ABC"}},
+         {"a"}},
+        {"second member, literals past the end",
+         "QUOB1\x01\x01"
+         "good?1?4\x02"
+         "bad?4?8\x02\x01"
+         "\x00\x00x"
+         "\x00\x05\x00"
+         "A"s,
+         {{"good", "x"},
+          {"bad",
+           "\x00\x05\x00"
+           "A"s}},
+         {"bad"}},
+        {"terminator, no data byte",
+         "QUOB1\x01\x01"
+         "p?1?3\x02"
+         "q?3?5\x02\x01"
+         "\x00\x00"
+         "AB"s,
+         {{"p", std::string(2, '\0')}, {"q", "AB"}},
+         {"p", "q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ScratchFolder scratch;
+        WriteFile(scratch / "a.quob", c.archive);
+
+        const RunResult unpack = RunQuob({"unpack", scratch / "a.quob", scratch / "dest"});
+        EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+        EXPECT_EQ(unpack.out, "");
+        ASSERT_EQ(FolderNames(scratch / "dest").size(), c.extracted.size());
+        for (const auto& [name, content] : c.extracted) {
+            EXPECT_EQ(ReadFile(scratch / ("dest/" + name)), content) << name;
+            const bool named = std::find(c.named.begin(), c.named.end(), name) != c.named.end();
+            EXPECT_EQ(unpack.err.find("«" + name + "»") != std::string::npos, named) << unpack.err;
+        }
+
+        const RunResult test = RunQuob({"test", scratch / "a.quob"});
+        EXPECT_EQ(test.exitCode, 1);
+        EXPECT_EQ(test.out, "");
+        for (const auto& [name, content] : c.extracted) {
+            const bool named = std::find(c.named.begin(), c.named.end(), name) != c.named.end();
+            EXPECT_EQ(test.err.find("«" + name + "»") != std::string::npos, named) << test.err;
+        }
+    }
 }
 
 TEST(CliArchive, MissingSourceFolderFails) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "tests/cli/run_quob.h"
 
 namespace quob::cli_test {
@@ -42,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliInfo, VersionAndHelp) {
     const RunResult version = RunQuob({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "quob 1.1\n");
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+              "quob (Quorvane Quob) " + std::string(kVersion));
+    EXPECT_NE(version.out.find("\nCopyright (C) "), std::string::npos);
+    EXPECT_NE(version.out.find("MIT"), std::string::npos);
 
     const RunResult help = RunQuob({"pack", "--help"});
     EXPECT_EQ(help.exitCode, 0);

@@ -158,21 +158,5 @@ INSTANTIATE_TEST_SUITE_P(Examples, BadStream,
                                          BadCase{"RepeatChainPastEnd", Hex("00 01 00 FF")}),
                          [](const auto& p) { return p.param.name; });
 
-TEST(RleBytes, AppendByteGrowsAndReadByteStopsAtTheEnd) {
-    ByteBuffer buffer;
-    std::int32_t position = 0;
-    AppendByte(buffer, position, 0x41);
-    AppendByte(buffer, position, 0x42);
-    EXPECT_EQ(buffer, Hex("41 42"));
-    EXPECT_EQ(position, 2);
-
-    position = 1;
-    EXPECT_EQ(ReadByte(buffer, position), 0x42);
-    EXPECT_EQ(position, 2);
-    EXPECT_THROW(ReadByte(buffer, position), RleStreamError);
-    position = -1;
-    EXPECT_THROW(ReadByte(buffer, position), RleStreamError);
-}
-
 }  // namespace
 }  // namespace quob

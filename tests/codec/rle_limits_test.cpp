@@ -2,13 +2,11 @@
 // sections too large for the encoder to keep in memory.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include <memory>
+#include <stdexcept>
 
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
@@ -81,7 +79,7 @@ ByteBuffer ShortSegments(std::size_t size) {
     return input;
 }
 
-void ExpectStreamedLikeTheModel(const ByteBuffer& input) {
+void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) {
     bool modelRuns = false;
     const ByteBuffer expected = test::ModelEncode(input, modelRuns);
 
@@ -89,10 +87,13 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input) {
     VectorSink sink;
     std::uint64_t lastProgress = 0;
     bool monotonic = true;
-    const RleMeasurement measured = RleEncodeStream(source, sink, [&](std::uint64_t done) {
-        monotonic = monotonic && done >= lastProgress && done <= input.size();
-        lastProgress = done;
-    });
+    const RleMeasurement measured = RleEncode(
+        source, sink,
+        [&](std::uint64_t done) {
+            monotonic = monotonic && done >= lastProgress && done <= input.size();
+            lastProgress = done;
+        },
+        scratch);
     EXPECT_TRUE(sink.bytes == expected);
     EXPECT_EQ(measured.encodedSize, expected.size());
     EXPECT_TRUE(monotonic);
@@ -101,60 +102,69 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input) {
     MemorySource stream(sink.bytes.data(), sink.bytes.size());
     EXPECT_EQ(RleCheckStream(stream), input.size());
     VectorSink decoded;
-    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_EQ(RleDecode(stream, decoded), input.size());
     EXPECT_TRUE(decoded.bytes == input);
 }
 
-TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20));
-}
+// Scratch files in memory; fails every write once `capacity` bytes have been stored in all.
+class MemoryScratchSpace final : public ScratchSpace {
+  public:
+    explicit MemoryScratchSpace(std::size_t capacity = SIZE_MAX) : left_(capacity) {}
 
-// The large count sections go to temporary files; these cases take that away.
-class RleLargeCountsWithoutTemporary : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* tmpdir = std::getenv("TMPDIR");
-        if (tmpdir != nullptr) {
-            savedTmpdir_ = tmpdir;
-        }
-        ::getrlimit(RLIMIT_FSIZE, &savedFileLimit_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    void TearDown() override {
-        if (savedTmpdir_) {
-            ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-        ::setrlimit(RLIMIT_FSIZE, &savedFileLimit_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
+    std::unique_ptr<ScratchFile> Create() override { return std::make_unique<File>(left_); }
 
   private:
-    std::optional<std::string> savedTmpdir_;
-    struct rlimit savedFileLimit_ {};
-    void (*savedSignal_)(int) = nullptr;
+    class File final : public ScratchFile {
+      public:
+        explicit File(std::size_t& left) : left_(left) {}
+        void Append(const std::uint8_t* data, std::size_t n) override {
+            if (n > left_) {
+                throw std::runtime_error("scratch space full");
+            }
+            left_ -= n;
+            bytes_.insert(bytes_.end(), data, data + n);
+        }
+        void ReadExact(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+            ASSERT_LE(offset + n, bytes_.size());
+            std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, dst);
+        }
+
+      private:
+        std::size_t& left_;
+        ByteBuffer bytes_;
+    };
+
+    std::size_t left_;
 };
 
-TEST_F(RleLargeCountsWithoutTemporary, NoTemporaryFolderGivesTheSameStream) {
-    ASSERT_EQ(::setenv("TMPDIR", "/nonexistent/quob-test", 1), 0);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20));
+class NoScratchSpace final : public ScratchSpace {
+  public:
+    std::unique_ptr<ScratchFile> Create() override { return nullptr; }
+};
+
+TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
+    MemoryScratchSpace scratch;
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
 }
 
-TEST_F(RleLargeCountsWithoutTemporary, TemporaryFilledUpHalfwayGivesTheSameStream) {
+// The large count sections go to scratch files; these cases take that away.
+TEST(RleLargeCountsWithoutScratch, NoScratchSpaceGivesTheSameStream) {
+    NoScratchSpace none;
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), &none);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), nullptr);
+}
+
+TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
     // The first spill (a few MiB per section) fits; later writes fail as on a full disk.
-    struct rlimit limit {};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = rlim_t{6} << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20));
+    MemoryScratchSpace scratch(std::size_t{12} << 20);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
 }
 
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
     MemorySource empty(nullptr, 0);
     VectorSink sink;
-    EXPECT_EQ(RleEncodeStream(empty, sink).encodedSize, 0u);
-    EXPECT_EQ(RleDecodeStream(empty, sink), 0u);
+    EXPECT_EQ(RleEncode(empty, sink).encodedSize, 0u);
+    EXPECT_EQ(RleDecode(empty, sink), 0u);
     EXPECT_EQ(RleCheckStream(empty), 0u);
     EXPECT_TRUE(sink.bytes.empty());
 }

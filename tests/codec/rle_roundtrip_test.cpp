@@ -159,13 +159,13 @@ TEST(RleRoundTrip, SmallReadsGiveTheSameStreams) {
 
     TrickleSource source(input);
     VectorSink sink;
-    const RleMeasurement measured = RleEncodeStream(source, sink);
+    const RleMeasurement measured = RleEncode(source, sink);
     EXPECT_EQ(sink.bytes, encoded);
     EXPECT_EQ(measured.encodedSize, encoded.size());
 
     TrickleSource stream(encoded);
     VectorSink decoded;
-    EXPECT_EQ(RleDecodeStream(stream, decoded), input.size());
+    EXPECT_EQ(RleDecode(stream, decoded), input.size());
     EXPECT_EQ(decoded.bytes, input);
 }
 

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "controls/skin_pictures.h"
 #include "tests/controls/button_test_support.h"
@@ -100,6 +101,52 @@ class ButtonInputTest : public QObject {
         mouse.Click({10, 10}, Qt::RightButton);
         QCOMPARE(order, QStringList({"report Check"}));
         QVERIFY(!host.button->Check());
+    }
+
+    // The window system delivers a double-click as a press, a release, a double-click event and
+    // a release; the control answers it exactly as one click, reports and look alike.
+    void doubleClickActsAsOneClick_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<Qt::MouseButton>("which");
+
+        QTest::newRow("toggle, left button") << 1 << 10 << Qt::LeftButton;
+        QTest::newRow("toggle, right button") << 1 << 10 << Qt::RightButton;
+        QTest::newRow("bordered push button") << 4 << 10 << Qt::LeftButton;
+        QTest::newRow("arrow glyph") << 2 << 92 << Qt::LeftButton;
+    }
+    void doubleClickActsAsOneClick() {
+        QFETCH(int, mode);
+        QFETCH(int, x);
+        QFETCH(Qt::MouseButton, which);
+
+        QStringList reported[2];
+        QImage looks[2];
+        for (const bool twice : {false, true}) {
+            ButtonHost host(97, 25);
+            host.button->SetMode(mode);
+            host.button->SetCaption(QStringLiteral("Кнопка"));
+            host.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+            host.PointAt({x, 12});
+            QStringList& order = reported[twice];
+            connect(host.button, &SDButton::PropertyChanged,
+                    [&order](const QString& name) { order << "report " + name; });
+            connect(host.button, &SDButton::Click, [&order] { order << "Click"; });
+            connect(host.button, &SDButton::ArrowClick, [&order] { order << "ArrowClick"; });
+            QWindow* window = host.window.windowHandle();
+            const QPoint at = host.button->mapTo(&host.window, QPoint(x, 12));
+            if (twice) {
+                QTest::mouseDClick(window, which, {}, at);
+            } else {
+                QTest::mouseClick(window, which, {}, at);
+            }
+            order << QStringLiteral("Check %1").arg(host.button->Check());
+            looks[twice] = Grab(*host.button);
+        }
+        QVERIFY(reported[0].size() > 1);
+        QCOMPARE(reported[1], reported[0]);
+        QCOMPARE(looks[1], looks[0]);
     }
 
     void releaseAwayFromTheButtonIsNoClick() {

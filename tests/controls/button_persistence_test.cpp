@@ -2,8 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/error.h"
 #include "controls/stored_buttons.h"
-#include "platform/error.h"
 #include "resources/resource_paths.h"
 #include "tests/controls/button_test_support.h"
 

@@ -2,6 +2,7 @@
 // mouse, the dialogs answered from a script.
 #include "windows/frm_prog.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -17,8 +19,8 @@
 
 #include "app/command_line.h"
 #include "archive/archive.h"
+#include "base/error.h"
 #include "controls/sd_button.h"
-#include "platform/error.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
 
@@ -44,10 +46,15 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 QStringList ListedMembers(const frm_prog& window) {
     QStringList shown;
-    for (int row = 0; row < window.fl_list()->count(); ++row) {
-        shown << window.fl_list()->item(row)->text();
+    const QAbstractItemModel* model = window.fl_list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown << model->index(row, 0).data().toString();
     }
     return shown;
+}
+
+QModelIndex Row(const MemberList* list, int row) {
+    return list->model()->index(row, 0);
 }
 
 QStringList FilesIn(const QString& folder) {
@@ -63,6 +70,21 @@ void Click(SDButton* button) {
         target = button;
     }
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(button, middle));
+}
+
+// A double-click on the middle of the button, delivered through the window as the window system
+// would: press, release, double-click, release.
+void DoubleClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                       button->mapTo(window, button->rect().center()));
+}
+
+// A press and release of the right button on the middle of the button, through the window.
+void RightClick(SDButton* button) {
+    QWidget* window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      button->mapTo(window, button->rect().center()));
 }
 
 // Replaces the path box's text as typing would (QTest::keyClicks takes Latin-1 only).
@@ -104,12 +126,24 @@ class FrmProgTest : public QObject {
     void progressWindowComesAndGoes_data();
     void progressWindowComesAndGoes();
     void droppedFilesAreAdded();
+    void selectedMembersDragOutAsCopies();
     void doubleClickOpensTheMember();
     void ctrlClickKeepsTheSelectionShown();
+    void keysRunTheCommandsOfEnabledButtons();
+    void keysFollowTheFocus();
+    void focusMarkOnlyWhenReachedByKeyboard();
+    void assistiveTechnologyNamesEveryControl();
+    void doubleClickOnAButtonActsOnce();
+    void membersThatDoNotDecodeOpenWithOneWarning();
+    void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
     // Shows a new window and runs its load with commandLine.
     void Start(const QString& commandLine = {});
+    // Start, with the window active so that its keys and the focus work.
+    void StartActive();
+    // Presses key on the widget that has the focus, as the keyboard would.
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QString Path(const QString& name) const { return files_->filePath(name); }
     QString AddFile(const QString& name, const QByteArray& content);
 
@@ -152,6 +186,19 @@ void FrmProgTest::Start(const QString& commandLine) {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->Form_Load(commandLine);
+}
+
+void FrmProgTest::StartActive() {
+    Start();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void FrmProgTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+    // After a progress window the main window gets the keyboard back once events have run.
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
 }
 
 // Writes the file and adds it through "Добавить" with the dialog answered by its path.
@@ -247,7 +294,7 @@ void FrmProgTest::editThroughTheWindow() {
     AddFile(QStringLiteral("a.txt"), "aaa");
     // Without regard to case, unlike QListWidget's own sorting.
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "B.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 0);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 0);
     QCOMPARE(FilesIn(work), QStringList({"B.txt", "a.txt"}));
 
     // Type the archive path, choose no compression, save.
@@ -283,16 +330,16 @@ void FrmProgTest::editThroughTheWindow() {
     QCOMPARE(ReadBytes(reopened + "/a.txt"), QByteArray("aaa"));
 
     // Rename B.txt to z.txt: the entry keeps its place and stays selected.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     person_->inputAnswers.push_back(QStringLiteral("z.txt"));
     Click(window_->cmd(4));
     QCOMPARE(person_->inputsAsked.back().defaultAnswer, QStringLiteral("B.txt"));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "z.txt"}));
-    QCOMPARE(window_->fl_list()->currentRow(), 1);
+    QCOMPARE(window_->fl_list()->CurrentRow(), 1);
     QCOMPARE(FilesIn(reopened), QStringList({"a.txt", "z.txt"}));
 
     // Delete a.txt.
-    window_->fl_list()->setCurrentRow(0);
+    window_->fl_list()->SetCurrentRow(0);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"z.txt"}));
     QCOMPARE(FilesIn(reopened), QStringList({"z.txt"}));
@@ -327,13 +374,31 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QVERIFY(person_->messages.empty());
 }
 
+void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
+    const QString archive = Path(QStringLiteral("old.quob"));
+    WriteBytes(archive, Bytes("QUOB1\x01\x01"
+                              "a.txt?1?4\x02"
+                              "b.txt?4?6\x02\x01"
+                              "ABC"
+                              "\x00\x00"));
+    Start();
+    person_->fileAnswers.push_back(archive);
+    Click(window_->cmd(0));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(work + "/a.txt"), QByteArray("ABC"));
+    QCOMPARE(ReadBytes(work + "/b.txt"), Bytes("\x00\x00"));
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.front().icon, MessageIcon::Warning);
+    QVERIFY(person_->messages.front().text.contains(QStringLiteral("«a.txt», «b.txt»")));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
+}
+
 void FrmProgTest::damagedArchive_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("no signature") << Bytes("PK\x03\x04 not ours");
     QTest::newRow("catalog never ends") << Bytes("QUOB1\x01\x01x.txt?1?3");
     QTest::newRow("member outside the data") << Bytes("QUOB1\x00\x01x.txt?1?9\x02\x01xy");
-    QTest::newRow("broken run-length stream")
-        << Bytes("QUOB1\x01\x01x.txt?1?4\x02\x01\xff\xff\xff");
 }
 
 void FrmProgTest::damagedArchive() {
@@ -407,7 +472,7 @@ void FrmProgTest::progressWindowComesAndGoes() {
         }
     }
     // The window takes input again: the list still answers the buttons.
-    window_->fl_list()->setCurrentRow(1);
+    window_->fl_list()->SetCurrentRow(1);
     Click(window_->cmd(2));
     QCOMPARE(ListedMembers(*window_), QStringList({"a.bin"}));
 }
@@ -453,12 +518,28 @@ void FrmProgTest::droppedFilesAreAdded() {
     QCOMPARE(ListedMembers(*window_), QStringList({"one.txt", "Two.txt"}));
 }
 
+void FrmProgTest::selectedMembersDragOutAsCopies() {
+    Start();
+    AddFile(QStringLiteral("b.txt"), "b");
+    AddFile(QStringLiteral("a.txt"), "a");
+    MemberList* list = window_->fl_list();
+    QVERIFY(list->dragEnabled());
+    QCOMPARE(list->model()->supportedDragActions(), Qt::CopyAction);
+    list->SetCurrentRow(1);
+    const std::unique_ptr<QMimeData> dragged(
+        list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    QVERIFY(dragged != nullptr);
+    QCOMPARE(dragged->urls(),
+             QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(window_->WorkFolder()) +
+                                              QStringLiteral("/b.txt"))}));
+}
+
 void FrmProgTest::doubleClickOpensTheMember() {
     Start();
     AddFile(QStringLiteral("b.txt"), "b");
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect second = list->visualItemRect(list->item(1));
+    MemberList* list = window_->fl_list();
+    const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(person_->openedOnDesktop,
@@ -468,11 +549,216 @@ void FrmProgTest::doubleClickOpensTheMember() {
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
     Start();
     AddFile(QStringLiteral("a.txt"), "a");
-    QListWidget* list = window_->fl_list();
-    const QRect first = list->visualItemRect(list->item(0));
+    MemberList* list = window_->fl_list();
+    const QRect first = list->visualRect(Row(list, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
-    QVERIFY(list->item(0)->isSelected());
-    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->selectionModel()->isSelected(Row(list, 0)));
+    QCOMPARE(list->CurrentRow(), 0);
+}
+
+void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
+    StartActive();
+    const QStringList tips{"Выбрать (Ctrl+O)",    "Добавить (Insert)",  "Удалить (Delete)",
+                           "Открыть (Enter)",     "Переименовать (F2)", "Запаковать (Ctrl+S)",
+                           "Распаковать (Ctrl+E)"};
+    for (int index = 0; index < kCommandCount; ++index) {
+        QCOMPARE(window_->cmd(index)->toolTip(), tips.at(index));
+    }
+
+    // With an empty list only choose and add have keys that do something.
+    window_->fl_list()->setFocus(Qt::OtherFocusReason);
+    for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_F2)}) {
+        Press(key);
+    }
+    Press(Qt::Key_S, Qt::ControlModifier);
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(person_->fileRequests.empty() && person_->inputsAsked.empty());
+
+    WriteBytes(Path(QStringLiteral("b.txt")), "b");
+    person_->fileAnswers.push_back(Path(QStringLiteral("b.txt")));
+    Press(Qt::Key_Insert);
+    QCOMPARE(person_->fileRequests.back().dialogTitle, QStringLiteral("Добавить файл..."));
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt"}));
+
+    person_->inputAnswers.push_back(QStringLiteral("c.txt"));
+    Press(Qt::Key_F2);
+    QCOMPARE(ListedMembers(*window_), QStringList({"c.txt"}));
+
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(person_->openedOnDesktop, std::vector<QString>(2, work + "/c.txt"));
+
+    const QString archive = Path(QStringLiteral("keys.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    person_->inputAnswers.push_back(Path(QStringLiteral("out")));
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(FilesIn(Path(QStringLiteral("out"))), QStringList({"c.txt"}));
+
+    person_->fileAnswers.push_back(QString());
+    Press(Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(person_->fileRequests.back().dialogTitle, QStringLiteral("Выберите архив..."));
+
+    Press(Qt::Key_Delete);
+    QVERIFY(ListedMembers(*window_).isEmpty());
+
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!QDir(work).exists());
+}
+
+void FrmProgTest::keysFollowTheFocus() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    // In the path box Delete and the box's own editing keys edit the text.
+    const QString archive = Path(QStringLiteral("x.quob"));
+    Type(window_->fl(), archive);
+    window_->fl()->setFocus(Qt::OtherFocusReason);
+    window_->fl()->setCursorPosition(0);
+    Press(Qt::Key_Delete);
+    QCOMPARE(window_->fl()->text(), archive.mid(1));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    Press(Qt::Key_Return);
+    QVERIFY(person_->openedOnDesktop.empty());
+    // The window's keys still reach their commands from there.
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    person_->inputAnswers.push_back(QString());
+    Press(Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(person_->inputsAsked.back().title, QStringLiteral("РасQUOBовка"));
+    QCOMPARE(window_->fl()->text(), archive);
+}
+
+void FrmProgTest::focusMarkOnlyWhenReachedByKeyboard() {
+    StartActive();
+    SDButton* choose = window_->cmd(0);
+    const QImage rest = choose->grab().toImage();
+
+    choose->setFocus(Qt::MouseFocusReason);
+    QVERIFY(choose->hasFocus());
+    QCOMPARE(choose->grab().toImage(), rest);
+
+    // Tab from the list reaches "Выбрать".
+    window_->fl_list()->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);
+    QVERIFY(choose->hasFocus());
+    const QImage marked = choose->grab().toImage();
+    QVERIFY(marked != rest);
+    // The mark is a dotted black frame inside the border; the face around it is unchanged.
+    const QRect frame = marked.rect().adjusted(3, 3, -3, -3);
+    int black = 0;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            const bool onFrame =
+                frame.contains(x, y) && !frame.adjusted(1, 1, -1, -1).contains(x, y);
+            if (marked.pixel(x, y) == rest.pixel(x, y)) {
+                continue;
+            }
+            QVERIFY2(onFrame, qPrintable(QStringLiteral("changed at %1,%2").arg(x).arg(y)));
+            black += marked.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        }
+    }
+    QVERIFY(black > frame.width() / 2);
+
+    // Backtab marks too; a click moves the focus without a mark.
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Tab);
+    QVERIFY(choose->hasFocus());
+    QCOMPARE(choose->grab().toImage(), marked);
+    SDButton* rle = window_->compr(1);
+    const QImage rleBefore = rle->grab().toImage();
+    rle->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(rle->grab().toImage(), rleBefore);
+    QCOMPARE(choose->grab().toImage(), rest);
+}
+
+void FrmProgTest::assistiveTechnologyNamesEveryControl() {
+    Start();
+    for (int index = 0; index < kCommandCount; ++index) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(window_->cmd(index));
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), window_->cmd(index)->Caption());
+        QCOMPARE(button->state().disabled, !window_->cmd(index)->Enabled());
+        QVERIFY(button->state().focusable);
+    }
+    QAccessibleInterface* none = QAccessible::queryAccessibleInterface(window_->compr(0));
+    QAccessibleInterface* rle = QAccessible::queryAccessibleInterface(window_->compr(1));
+    QCOMPARE(none->role(), QAccessible::CheckBox);
+    QCOMPARE(none->text(QAccessible::Name), QStringLiteral("Без сжатия"));
+    QCOMPARE(rle->text(QAccessible::Name), QStringLiteral("Алгоритм RLE"));
+    QVERIFY(none->state().checkable && rle->state().checkable);
+    QVERIFY(!none->state().checked && rle->state().checked);
+
+    // Pressing through the interface is a click: the pair turns over as by the mouse.
+    QVERIFY(none->actionInterface() != nullptr);
+    none->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(none->state().checked && !rle->state().checked);
+    // A disabled button cannot be pressed that way either.
+    QAccessibleInterface* save = QAccessible::queryAccessibleInterface(window_->cmd(5));
+    save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(person_->progressSeen.empty() && person_->messages.empty());
+    QAccessibleInterface* add = QAccessible::queryAccessibleInterface(window_->cmd(1));
+    person_->fileAnswers.push_back(QString());
+    add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(person_->fileRequests.size(), std::size_t{1});
+
+    QAccessibleInterface* path = QAccessible::queryAccessibleInterface(window_->fl());
+    QCOMPARE(path->text(QAccessible::Name), QStringLiteral("Текущий файл архива:"));
+    bool labelled = false;
+    for (const auto& [other, relation] : path->relations(QAccessible::Label)) {
+        labelled = labelled || other->object() == window_->lbl(0);
+    }
+    QVERIFY(labelled);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+void FrmProgTest::doubleClickOnAButtonActsOnce() {
+    Start();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        AddFile(QString::fromLatin1(name), name);
+    }
+    QSignalSpy clicks(window_->cmd(2), &SDButton::Click);
+    DoubleClick(window_->cmd(2));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(ListedMembers(*window_), QStringList({"b.txt", "c.txt"}));
+    QCOMPARE(FilesIn(QString::fromStdString(window_->WorkFolder())),
+             QStringList({"b.txt", "c.txt"}));
+
+    // A toggle button turns over once, and the pair stays exclusive.
+    DoubleClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+}
+
+// A right press turns a toggle button over without a Click, so the pair is not made exclusive;
+// the save takes the method from what the buttons show.
+void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "aaaa");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+
+    RightClick(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+
+    RightClick(window_->compr(0));
+    RightClick(window_->compr(1));
+    QVERIFY(!window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x01"));
+
+    // A left click makes the pair exclusive again.
+    Click(window_->compr(0));
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    Click(window_->cmd(5));
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
 }
 
 }  // namespace quob::test

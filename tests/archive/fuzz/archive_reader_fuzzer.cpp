@@ -15,14 +15,16 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace {
 
 class CountingObserver final : public quob::ArchiveObserver {
   public:
     void ShowError(const std::string&) override { ++errors; }
+    void OnKeptAsStored(const std::string&) override { ++keptAsStored; }
     int errors = 0;
+    int keptAsStored = 0;
 };
 
 void Require(bool condition) {
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CountingObserver observer;
-    const bool extracted = quob::ExtractArchiveTo(archive, out, observer);
+    const bool extracted = quob::ExtractArchive(archive, out, observer);
     Require(observer.errors == (extracted ? 0 : 1));
     // The destination is created only once the archive has passed its checks.
     const std::set<std::string> beside = EntriesOf(Workspace());
@@ -73,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool tested = true;
     try {
-        quob::TestArchive(archive);
+        // An extraction keeps exactly the members the test names as stored.
+        const std::size_t named = quob::TestArchive(archive).size();
+        Require(!extracted || named == static_cast<std::size_t>(observer.keptAsStored));
     } catch (const quob::Error&) {
         tested = false;
     }

@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TrickleSource source(data, size);
     VectorSink encoded;
-    Require(quob::RleEncodeStream(source, encoded).encodedSize == expected.size());
+    Require(quob::RleEncode(source, encoded).encodedSize == expected.size());
     Require(encoded.bytes == expected);
 
     TrickleSource stream(encoded.bytes.data(), encoded.bytes.size());
     Require(quob::RleCheckStream(stream) == size);
     VectorSink decoded;
-    Require(quob::RleDecodeStream(stream, decoded) == size && decoded.bytes == input);
+    Require(quob::RleDecode(stream, decoded) == size && decoded.bytes == input);
     return 0;
 }

@@ -1,0 +1,40 @@
+#include "base/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace quob {
+
+std::uint64_t ByteSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
+    if (const auto* memory = dynamic_cast<const MemorySource*>(&in)) {
+        Write(memory->Data(), memory->Size());
+        if (progress) {
+            progress(memory->Size());
+        }
+        return memory->Size();
+    }
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(
+        std::min<std::uint64_t>(kBlock, std::max<std::uint64_t>(in.Size(), 1))));
+    std::uint64_t done = 0;
+    while (const std::size_t got = in.ReadAt(done, block.data(), block.size())) {
+        Write(block.data(), got);
+        done += got;
+        if (progress) {
+            progress(done);
+        }
+    }
+    return done;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    std::memcpy(dst, data_ + offset, count);
+    return count;
+}
+
+}  // namespace quob

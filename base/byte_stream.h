@@ -1,0 +1,66 @@
+#pragma once
+
+// The byte interfaces every room shares: where bytes come from, where they go, and scratch space
+// for what is too large to keep in memory. Nothing here knows about files.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quob {
+
+// Called now and then with the number of bytes done so far; coarse (every few MiB).
+using ByteProgress = std::function<void(std::uint64_t bytesDone)>;
+
+// Random-access input that may be read more than once.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Reads up to n bytes at offset into dst and returns how many were read; 0 only at the end.
+    // Throws on an I/O error.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
+};
+
+// Sequential output. Throws on an I/O error.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    virtual void Write(const std::uint8_t* data, std::size_t n) = 0;
+    // Appends every byte of `in` and returns how many there were. Sinks that have a faster way
+    // (a copy between two files inside the kernel) override it.
+    virtual std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress);
+};
+
+// An input held in memory by the caller; it must outlive the source.
+class MemorySource final : public ByteSource {
+  public:
+    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
+    const std::uint8_t* Data() const { return data_; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// Bytes written once, in order, and read back afterwards: kept outside memory (the file layer
+// gives anonymous temporary files). Both calls throw on an I/O error.
+class ScratchFile {
+  public:
+    virtual ~ScratchFile() = default;
+    virtual void Append(const std::uint8_t* data, std::size_t n) = 0;
+    // Fills dst[0, n) from offset, which must lie within what was appended.
+    virtual void ReadExact(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
+};
+
+class ScratchSpace {
+  public:
+    virtual ~ScratchSpace() = default;
+    // A new, empty scratch file; nullptr when none can be made.
+    virtual std::unique_ptr<ScratchFile> Create() = 0;
+};
+
+}  // namespace quob

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The bash completion offers what each position of a command line takes.
+# Usage: completion_test.sh COMPLETION_FILE
+set -uo pipefail
+source "$1"
+cd "$(mktemp -d)" || exit 1
+trap 'rm -rf "$PWD"' EXIT
+mkdir folder 'other folder'
+touch a.quob 'b c.QUOB' notes.txt
+
+# Completes LINE (words split at blanks; a trailing blank starts an empty word) and prints the
+# candidates sorted, one per line.
+complete_line() {
+    local line=$1
+    read -ra COMP_WORDS <<<"$line"
+    [[ $line == *' ' ]] && COMP_WORDS+=('')
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMPREPLY=()
+    case ${COMP_WORDS[0]} in
+        quob) _quob ;;
+        quob-gui) _quob_gui ;;
+    esac
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+failures=0
+expect() {
+    local line=$1 expected
+    expected=$(printf '%s\n' "${@:2}" | sort)
+    local got
+    got=$(complete_line "$line")
+    if [ "$got" != "$expected" ]; then
+        echo "«$line»: expected [${expected//$'\n'/, }], got [${got//$'\n'/, }]"
+        failures=$((failures + 1))
+    fi
+}
+
+expect 'quob ' pack unpack list test rle
+expect 'quob un' unpack
+expect 'quob rle ' encode decode
+expect 'quob pack --method ' none rle
+expect 'quob pack --method = r' rle
+expect 'quob pack ' folder 'other folder'
+expect 'quob pack folder ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob pack --method none folder ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob pack folder a.quob ' ''
+expect 'quob unpack ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob unpack a.quob ' folder 'other folder'
+expect 'quob list ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob test o' 'other folder'
+expect 'quob rle encode n' notes.txt
+expect 'quob rle decode notes.txt ' a.quob 'b c.QUOB' folder notes.txt 'other folder'
+expect 'quob list --' -- --help --version
+expect 'quob pack --m' --method
+expect 'quob list -- -' ''
+expect 'quob-gui ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob-gui --' --help --version
+exit $((failures > 0))
