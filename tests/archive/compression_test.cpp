@@ -9,17 +9,10 @@
 #include "base/error.h"
 #include "codec/rle.h"
 #include "test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob::test {
 namespace {
-
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    Bytes bytes;
-};
 
 TEST(ApplyCompression, MethodZeroCopiesMethodOneCodesAndOthersWriteNothing) {
     const Bytes original = BytesOf("AAAAABCD-XY");
