@@ -9,7 +9,7 @@ set -euo pipefail
 # Debian 12 names of what every build needs.
 QUOB_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     fontconfig fonts-dejavu-core
     locales
