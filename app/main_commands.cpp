@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/archive_folder_memory.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -87,8 +88,9 @@ QStringList HiddenMemberNames(const std::string& folder) {
 
 }  // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
-    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                                       ArchiveFolderMemory* folders)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)), folders_(folders) {}
 
 MainWindowCommands::~MainWindowCommands() {
     Form_Unload();
@@ -280,6 +282,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.MemberModel().SetFolder(WorkFolder());
+    RememberArchiveFolder(archivePath);
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -308,8 +311,9 @@ void MainWindowCommands::WaitForRetiredWorkFolders() {
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {
-    const OpenFileAnswer answer = person_.ShowOpen(
-        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter),
+                          QString(), folders_ ? folders_->LastFolder() : QString()});
     if (answer.fileName.isEmpty()) {
         return;
     }
@@ -324,8 +328,8 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 }
 
 void MainWindowCommands::AddFile() {
-    const OpenFileAnswer answer =
-        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString(), QString()});
     AddChosenFile(answer.fileName, answer.fileTitle);
 }
 
@@ -428,8 +432,16 @@ void MainWindowCommands::SaveArchive() {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
+        RememberArchiveFolder(archivePath.toStdString());
+    }
     TestButtons();
+}
+
+void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {
+    if (folders_ != nullptr) {
+        folders_->Remember(QString::fromStdString(archivePath));
+    }
 }
 
 void MainWindowCommands::ExtractToFolder() {

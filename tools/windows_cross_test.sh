@@ -19,7 +19,12 @@ if [ ${#missing[@]} -ne 0 ]; then
         install -y --no-install-recommends "${missing[@]}"
 fi
 
+# Warnings are errors in CI, as for the Linux suite.
+werror=OFF
+case "${QUOB_CI:-}${CI:-}" in *true* | *1* | *yes*) werror=ON ;; esac
 jobs="${QUOB_JOBS:-$(nproc)}"
-cmake --preset windows-cross >/dev/null
+started=$SECONDS
+cmake --preset windows-cross -DQUOB_WERROR="$werror" >/dev/null
 cmake --build --preset windows-cross -j "$jobs"
 ctest --preset windows-cross -j "$jobs"
+echo "windows cross suite: $((SECONDS - started)) s"
