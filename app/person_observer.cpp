@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "messages/error_texts.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
@@ -15,14 +18,17 @@ void PersonObserver::OnBegin() {
 
 void PersonObserver::OnPhase(ArchivePhase phase) {
     person_.ProgressPhase(QString::fromStdString(PhaseText(phase)));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnItem(const std::string& name) {
     person_.ProgressItem(QString::fromStdString(name));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnBytes(std::uint64_t done, std::uint64_t total) {
     person_.ProgressBytes(done, total);
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnMethod(std::uint8_t methodCode) {
@@ -40,7 +46,18 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
 }
 
 void PersonObserver::ShowError(const Error& failure) {
-    person_.MsgBox(QString::fromStdString(DescribeError(failure)), MessageIcon::Stop);
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(DescribeError(failure))), MessageIcon::Stop);
+}
+
+// The writer and reader leave every archive as it was when a failure ends them, so stopping is
+// a failure like any other, only not shown.
+void PersonObserver::StopWhenAbandoned() const {
+    if (person_.Abandoned()) {
+        throw Error(kErrorAbandoned);
+    }
 }
 
 }  // namespace quob

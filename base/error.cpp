@@ -6,7 +6,7 @@ namespace quob {
 
 Error::Error(int number, ErrorFacts facts) : number_(number), facts_(std::move(facts)) {
     summary_ = "error " + std::to_string(number_);
-    for (const std::string* fact : {&facts_.path, &facts_.name, &facts_.detail}) {
+    for (const std::string* fact : {&facts_.path, &facts_.name, &facts_.detail, &facts_.more}) {
         if (!fact->empty()) {
             summary_ += " «" + *fact + "»";
         }

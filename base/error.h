@@ -10,7 +10,8 @@ struct ErrorFacts {
     std::string path;    // the file or folder the failure is about
     std::string name;    // a member's name, an entry's text, or a second path
     std::string detail;  // a further fact: a number, a character, another failure's own text
-    int reason = 0;      // a finer kind, where one number covers several
+    std::string more;    // a second number where the text compares two
+    int reason = 0;      // a finer kind, where one number covers several, or what was not done
 };
 
 // The one failure type of the system: a number (an ErrorNumber, or the errno value of a failed

@@ -24,14 +24,13 @@ enum ErrorNumber : int {
     kErrorMemberOutsideData = -1234013,  // name
     kErrorBadMemberStream = -1234014,    // name
     // Writing an archive.
-    kErrorArchiveTooLarge = -1234015,      // path: the archive, detail: its size
-    kErrorChangedWhileSaving = -1234016,   // path: a file, or with kReasonFolder the folder
-    kErrorMemberIsFolder = -1234017,       // path: the destination folder, name
-    kErrorCompressionFailed = -1234018,    // path: the file, detail: why, or kReasonOutOfMemory
-    kErrorUnstorableName = -1234019,       // name, reason: NameProblem, detail: the character
-    kErrorArchivePathNotAFile = -1234020,  // path
-    kErrorUnknownMethodCode = -1234021,    // detail: the code
-    kErrorUnknownSaveMethod = -1234022,    // path: the archive, detail: the code
+    kErrorArchiveTooLarge = -1234015,     // path: the archive, detail: its size
+    kErrorChangedWhileSaving = -1234016,  // path: a file, or with kReasonFolder the folder
+    kErrorMemberIsFolder = -1234017,      // path: the destination folder, name
+    kErrorCompressionFailed = -1234018,   // path: the file, detail: why, or kReasonOutOfMemory
+    kErrorUnstorableName = -1234019,      // name, reason: NameProblem, detail: the character
+    kErrorUnknownMethodCode = -1234021,   // detail: the code
+    kErrorUnknownSaveMethod = -1234022,   // path: the archive, detail: the code
     // A save or an extraction ended by a failure that is no quob::Error; path: the archive,
     // detail: its own text, or kReasonOutOfMemory.
     kErrorSaveFailed = -1234023,
@@ -41,12 +40,23 @@ enum ErrorNumber : int {
     kErrorFileShrank = -1234030,  // path: a file that turned out shorter than measured
     kErrorNotAFile = -1234031,    // path: not a regular file
     kErrorNoCodePage = -1234032,  // the system cannot convert Windows-1251
+    // Publishing a file refused; path: the target, reason: what was not done
+    // (kReasonFileNotWritten,
+    // kReasonArchiveNotSaved).
+    kErrorForeignLink = -1234033,     // path: another user's link, name: the shared folder
+    kErrorReadOnlyTarget = -1234034,  // the target is read-only
+    kErrorTargetNotAFile = -1234035,  // the target is a device, FIFO or socket
+    // Not enough room; path: the folder, name: what the room is for, reason: kReasonExtracting or
+    // kReasonCopyingFolder, detail: what is needed, more: what is free (bytes, or files).
+    kErrorNoSpace = -1234036,
+    kErrorTooManyFiles = -1234037,
 
     // The work folder and the commands; path: the temporary folder.
     kErrorWorkFolderMissing = -1234040,
     kErrorWorkFolderNotCreated = -1234041,
     kErrorNoFreeWorkFolderName = -1234042,
     kErrorCopyIntoItself = -1234043,  // path: the folder, name: the destination
+    kErrorAbandoned = -1234044,       // the program is closing while a command works
 
     // The tool's bare run-length stream commands; path: the input, "-" for standard input.
     kErrorNotAStream = -1234101,
@@ -58,5 +68,9 @@ enum ErrorNumber : int {
 // Values of ErrorFacts::reason shared by several numbers.
 inline constexpr int kReasonOutOfMemory = 1;
 inline constexpr int kReasonFolder = 2;
+inline constexpr int kReasonFileNotWritten = 3;
+inline constexpr int kReasonArchiveNotSaved = 4;
+inline constexpr int kReasonExtracting = 5;
+inline constexpr int kReasonCopyingFolder = 6;
 
 }  // namespace quob

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "messages/error_texts.h"
+#include "platform/shown_text.h"
 
 namespace quob::cli {
 namespace {
@@ -14,13 +15,13 @@ namespace {
 class StderrObserver final : public ArchiveObserver {
   public:
     void ShowError(const Error& failure) override {
-        std::fprintf(stderr, "%s\n", DescribeError(failure).c_str());
+        std::fprintf(stderr, "%s\n", ShownText(DescribeError(failure)).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr,
                      "Предупреждение: файл «%s» в архиве не является правильным сжатым потоком; "
                      "он извлечён без распаковки, как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
 };
 
@@ -52,7 +53,7 @@ int RunTest(const std::string& archivePath) {
         std::fprintf(stderr,
                      "Файл «%s» в архиве не является правильным сжатым потоком: при распаковке "
                      "он будет извлечён как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
     return keptAsStored.empty() ? 0 : 1;
 }

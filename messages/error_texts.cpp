@@ -1,10 +1,12 @@
 #include "messages/error_texts.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "archive/format.h"
 #include "base/error_numbers.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
@@ -22,6 +24,26 @@ std::string NameRefusalOf(const ErrorFacts& facts) {
     NameRefusal refusal{static_cast<NameProblem>(facts.reason)};
     refusal.character = facts.detail.empty() ? '\0' : facts.detail.front();
     return DescribeNameProblem(facts.name, refusal);
+}
+
+std::string NotDone(const ErrorFacts& facts) {
+    return facts.reason == kReasonArchiveNotSaved ? "Архив не сохранён." : "Файл не записан.";
+}
+
+std::string Purpose(const ErrorFacts& facts) {
+    return (facts.reason == kReasonCopyingFolder ? "копирования папки " : "распаковки архива ") +
+           Quoted(facts.name);
+}
+
+// "1048576 байт (1 МиБ)" for a number of bytes given as text.
+std::string SizeText(const std::string& bytesText) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const std::uint64_t bytes = std::stoull(bytesText);
+    std::string text = bytesText + " байт";
+    if (bytes >= kMiB) {
+        text += " (" + std::to_string((bytes + kMiB / 2) / kMiB) + " МиБ)";
+    }
+    return text;
 }
 
 std::string StopFailure(const ErrorFacts& facts, const char* verb) {
@@ -123,8 +145,6 @@ std::string DescribeError(const Error& failure) {
             return "Не удалось сжать файл " + path + ": " + facts.detail + ". Архив не сохранён.";
         case kErrorUnstorableName:
             return NameRefusalOf(facts) + " Архив не сохранён.";
-        case kErrorArchivePathNotAFile:
-            return path + " не является обычным файлом: архив не сохранён.";
         case kErrorUnknownMethodCode:
             return "Неизвестный метод сжатия " + facts.detail + ".";
         case kErrorUnknownSaveMethod:
@@ -136,7 +156,7 @@ std::string DescribeError(const Error& failure) {
         case kErrorFileShrank:
             return "Файл " + path + " изменился во время работы: он короче, чем ожидалось.";
         case kErrorNotAFile:
-            return path + " не является обычным файлом.";
+            return path + " не является обычным файлом (это канал, устройство или сокет).";
         case kErrorNoCodePage:
             return "Нет преобразования кодировки WINDOWS-1251 в UTF-8.";
         case kErrorWorkFolderMissing:
@@ -153,6 +173,22 @@ std::string DescribeError(const Error& failure) {
         case kErrorNotAStream:
             return (facts.path == "-" ? std::string("Стандартный ввод") : "Файл " + path) +
                    " не является потоком RLE Quorvane QUOB.";
+        case kErrorForeignLink:
+            return path + " — символическая ссылка другого пользователя в общей папке " + name +
+                   ": запись через неё запрещена. " + NotDone(facts);
+        case kErrorReadOnlyTarget:
+            return "Файл " + path + " защищён от записи (только для чтения). " + NotDone(facts);
+        case kErrorTargetNotAFile:
+            return path + " не является обычным файлом. " + NotDone(facts);
+        case kErrorNoSpace:
+            return "Недостаточно места в " + path + ": для " + Purpose(facts) + " нужно " +
+                   SizeText(facts.detail) + ", свободно " + SizeText(facts.more) +
+                   ". Ничего не записано.";
+        case kErrorTooManyFiles:
+            return "В " + path + " нельзя создать столько файлов: для " + Purpose(facts) +
+                   " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
+        case kErrorAbandoned:
+            return "Работа прервана: программа закрывается.";
         case kErrorOutOfMemory:
             return "Недостаточно памяти.";
         default:
@@ -172,7 +208,7 @@ std::string DescribeFailure(const std::exception& failure) {
 }
 
 std::string DescribeErrno(int errorNumber, const std::string& path) {
-    const std::string quoted = Quoted(path);
+    const std::string quoted = Quoted(ShownText(path));
     switch (errorNumber) {
         case ENOENT:
             return "Файл или папка " + quoted + " не найдены.";

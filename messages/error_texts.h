@@ -19,7 +19,8 @@ inline constexpr const char* kTextNoCatalog = "Не обнаружен ката�
 // The status text of a phase, e.g. "Сжатие файлов...".
 std::string PhaseText(ArchivePhase phase);
 
-// The text of a failure, built from its number and facts.
+// The text of a failure, built from its number and facts. Names and paths stand in it as they
+// are: what shows it to a person passes it through ShownText.
 std::string DescribeError(const Error& failure);
 
 // The text of any failure that reaches an edge: a quob::Error as above, running out of memory,
