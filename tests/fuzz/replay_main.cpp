@@ -70,9 +70,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
-    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    for (const int signal : {SIGABRT, SIGSEGV, SIGFPE, SIGILL}) {
         std::signal(signal, OnFatalSignal);
     }
+#ifdef SIGBUS  // not on Windows
+    std::signal(SIGBUS, OnFatalSignal);
+#endif
     if (__sanitizer_set_death_callback != nullptr) {
         __sanitizer_set_death_callback(TellCurrentInput);
     }
