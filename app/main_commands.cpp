@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/archive_folder_memory.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -19,6 +20,7 @@
 #include "base/error.h"
 #include "platform/errno_text.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 namespace {
@@ -35,8 +37,9 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A name in a message, its control characters written out (see ShownText).
 QString Quoted(const QString& name) {
-    return u'«' + name + u'»';
+    return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
 // The longest file name the file systems here take, in bytes of UTF-8.
@@ -87,8 +90,9 @@ QStringList HiddenMemberNames(const std::string& folder) {
 
 }  // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
-    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                                       ArchiveFolderMemory* folders)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)), folders_(folders) {}
 
 MainWindowCommands::~MainWindowCommands() {
     Form_Unload();
@@ -265,7 +269,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -280,6 +284,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.MemberModel().SetFolder(WorkFolder());
+    RememberArchiveFolder(archivePath);
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -308,8 +313,9 @@ void MainWindowCommands::WaitForRetiredWorkFolders() {
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {
-    const OpenFileAnswer answer = person_.ShowOpen(
-        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter),
+                          QString(), folders_ ? folders_->LastFolder() : QString()});
     if (answer.fileName.isEmpty()) {
         return;
     }
@@ -324,8 +330,8 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 }
 
 void MainWindowCommands::AddFile() {
-    const OpenFileAnswer answer =
-        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString(), QString()});
     AddChosenFile(answer.fileName, answer.fileTitle);
 }
 
@@ -428,8 +434,16 @@ void MainWindowCommands::SaveArchive() {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
+        RememberArchiveFolder(archivePath.toStdString());
+    }
     TestButtons();
+}
+
+void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {
+    if (folders_ != nullptr) {
+        folders_->Remember(QString::fromStdString(archivePath));
+    }
 }
 
 void MainWindowCommands::ExtractToFolder() {
@@ -457,7 +471,10 @@ std::string MainWindowCommands::MemberPath(const QString& name) const {
 }
 
 void MainWindowCommands::ShowFailure(const QString& description) {
-    person_.MsgBox(description, MessageIcon::Stop);
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(description.toStdString())), MessageIcon::Stop);
 }
 
 }  // namespace quob

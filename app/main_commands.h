@@ -16,13 +16,16 @@
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class WorkFolderLease;
 
 class MainWindowCommands {
   public:
     // tempBase: the folder under which work folders are made (see TempFolderBase).
-    // state and person must outlive this object.
-    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase);
+    // state, person and folders must outlive this object. folders, when given, remembers the
+    // folder of each archive opened or saved, and the choose dialog starts there.
+    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                       ArchiveFolderMemory* folders = nullptr);
     ~MainWindowCommands();
     MainWindowCommands(const MainWindowCommands&) = delete;
     MainWindowCommands& operator=(const MainWindowCommands&) = delete;
@@ -94,6 +97,7 @@ class MainWindowCommands {
     void OpenSelected();
     void RenameSelected();
     void SaveArchive();
+    void RememberArchiveFolder(const std::string& archivePath);
     void ExtractToFolder();
     // False when an archive was there but could not be read (the failure has been shown).
     bool ReadPathBoxArchive();
@@ -108,6 +112,7 @@ class MainWindowCommands {
     MainWindowState& state_;
     Person& person_;
     std::string tempBase_;
+    ArchiveFolderMemory* folders_;
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
 };

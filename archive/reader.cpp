@@ -65,7 +65,7 @@ std::optional<std::uint64_t> CheckMember(ByteSource& stored, const MemberCodec& 
 class ArchiveFile {
   public:
     explicit ArchiveFile(const std::string& archivePath)
-        : fd_(OpenForReading(archivePath)),
+        : fd_(OpenRegularFileForReading(archivePath)),
           bytes_(fd_.Get(), 0, FileSizeOf(fd_.Get(), archivePath), archivePath) {}
     ByteSource& Bytes() { return bytes_; }
 
@@ -147,6 +147,11 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     for (const CatalogMember& member : catalog_.members) {
         names.push_back(member.name);
     }
+    std::uint64_t decodedTotal = 0;
+    for (const std::uint64_t size : checked.decodedSizes) {
+        decodedTotal += size;
+    }
+    target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
     if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
@@ -182,11 +187,12 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
+    target.Finish();
 }
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer) {
-    FolderTarget target(destFolder);
+                    ArchiveObserver& observer, ExtractedFilesAre extracted) {
+    FolderTarget target(destFolder, archivePath, extracted);
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
         observer.OnPhase(kPhaseUnpack);
         ArchiveFile archive(archivePath);

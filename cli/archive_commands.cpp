@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "platform/shown_text.h"
 
 namespace quob::cli {
 namespace {
@@ -13,13 +14,13 @@ namespace {
 class StderrObserver final : public ArchiveObserver {
   public:
     void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "%s\n", description.c_str());
+        std::fprintf(stderr, "%s\n", ShownText(description).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr,
                      "Предупреждение: файл «%s» в архиве не является правильным сжатым потоком; "
                      "он извлечён без распаковки, как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
 };
 
@@ -51,7 +52,7 @@ int RunTest(const std::string& archivePath) {
         std::fprintf(stderr,
                      "Файл «%s» в архиве не является правильным сжатым потоком: при распаковке "
                      "он будет извлечён как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
     return keptAsStored.empty() ? 0 : 1;
 }
