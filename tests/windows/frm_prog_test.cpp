@@ -24,7 +24,7 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "controls/sd_button.h"
-#include "tests/windows/scripted_person.h"
+#include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
 #include "windows/qt_translations.h"
 
