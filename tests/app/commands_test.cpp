@@ -326,6 +326,17 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
     EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
 }
 
+TEST_F(CommandsTest, AddThatRunsLongShowsItsProgress) {
+    Add("quick.txt", "q");
+    EXPECT_TRUE(person_.progress.empty());
+
+    commands_->SetProgressDelay(std::chrono::milliseconds(0));
+    Add("slow.bin", std::string(100000, 's'));
+    EXPECT_EQ(person_.progress,
+              (std::vector<std::string>{"begin", "phase:Добавление файла...", "end"}));
+    EXPECT_EQ(WorkFile("slow.bin"), std::string(100000, 's'));
+}
+
 TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
     Add("b.txt", "b");
     Add("a.txt", "a");
