@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/archive_folder_memory.h"
+#include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -347,7 +348,12 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
     const int listed = state_.IndexOfMember(name);
     const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    {
+        LateProgress progress(person_, Text(texts::kAddingFile), name,
+                              static_cast<std::uint64_t>(QFileInfo(path).size()), progressDelay_);
+        CopyFileReplacing(path.toStdString(), MemberPath(member),
+                          [&progress](std::uint64_t done) { progress.Bytes(done); });
+    }
     if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);

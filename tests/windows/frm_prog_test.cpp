@@ -25,7 +25,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
-#include "tests/windows/scripted_person.h"
+#include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
 #include "windows/qt_translations.h"
 
