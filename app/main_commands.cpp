@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/archive_folder_memory.h"
+#include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -17,8 +19,11 @@
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 namespace {
@@ -35,8 +40,9 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A name in a message, its control characters written out (see ShownText).
 QString Quoted(const QString& name) {
-    return u'«' + name + u'»';
+    return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
 // The longest file name the file systems here take, in bytes of UTF-8.
@@ -45,8 +51,9 @@ constexpr qsizetype kLongestNameBytes = 255;
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
-    if (std::optional<std::string> problem = MemberNameProblem(name.toStdString())) {
-        return QString::fromStdString(*problem);
+    const std::string utf8Name = name.toStdString();
+    if (const std::optional<NameRefusal> refusal = MemberNameProblem(utf8Name)) {
+        return QString::fromStdString(DescribeNameProblem(utf8Name, *refusal));
     }
     if (name.startsWith(u'.')) {
         return QStringLiteral(
@@ -87,8 +94,9 @@ QStringList HiddenMemberNames(const std::string& folder) {
 
 }  // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
-    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                                       ArchiveFolderMemory* folders)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)), folders_(folders) {}
 
 MainWindowCommands::~MainWindowCommands() {
     Form_Unload();
@@ -157,12 +165,8 @@ void MainWindowCommands::cmd_Click(int index) {
 void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
     try {
         steps();
-    } catch (const Error& error) {
-        ShowFailure(QString::fromStdString(error.description()));
-    } catch (const std::bad_alloc&) {
-        ShowFailure(QStringLiteral("Недостаточно памяти."));
-    } catch (const std::exception& error) {
-        ShowFailure(QString::fromStdString(error.what()));
+    } catch (const std::exception& failure) {
+        ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
 }
 
@@ -197,9 +201,8 @@ bool MainWindowCommands::ReadPathBoxArchive() {
     }
     try {
         return ReadArchiveIntoNewWorkFolder(archivePath);
-    } catch (const Error& error) {
-        ShowFailure(QString::fromStdString(error.description()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
     return false;
 }
@@ -242,7 +245,7 @@ void MainWindowCommands::compr_Click(int index) {
     state_.SetComprCheck(0, false);
     state_.SetComprCheck(1, false);
     if (index < 0 || index >= kCompressionCount) {
-        throw Error(EINVAL, "Неизвестный метод сжатия " + std::to_string(index) + ".");
+        throw Error(kErrorUnknownMethodCode, {.detail = std::to_string(index)});
     }
     state_.SetComprCheck(index, true);
 }
@@ -265,7 +268,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -280,6 +283,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.MemberModel().SetFolder(WorkFolder());
+    RememberArchiveFolder(archivePath);
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -308,8 +312,9 @@ void MainWindowCommands::WaitForRetiredWorkFolders() {
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {
-    const OpenFileAnswer answer = person_.ShowOpen(
-        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter),
+                          QString(), folders_ ? folders_->LastFolder() : QString()});
     if (answer.fileName.isEmpty()) {
         return;
     }
@@ -324,8 +329,8 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 }
 
 void MainWindowCommands::AddFile() {
-    const OpenFileAnswer answer =
-        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString(), QString()});
     AddChosenFile(answer.fileName, answer.fileTitle);
 }
 
@@ -343,7 +348,12 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
     const int listed = state_.IndexOfMember(name);
     const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    {
+        LateProgress progress(person_, Text(texts::kAddingFile), name,
+                              static_cast<std::uint64_t>(QFileInfo(path).size()), progressDelay_);
+        CopyFileReplacing(path.toStdString(), MemberPath(member),
+                          [&progress](std::uint64_t done) { progress.Bytes(done); });
+    }
     if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
@@ -411,7 +421,7 @@ void MainWindowCommands::RenameSelected() {
         RenameNoReplace(MemberPath(oldName), MemberPath(newName));
     } catch (const Error& error) {
         // The work folder is no concern of the person's: say what happened to the typed name.
-        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+        throw Error(error.number(), {.path = newName.toStdString()});
     }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
@@ -428,8 +438,16 @@ void MainWindowCommands::SaveArchive() {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
+        RememberArchiveFolder(archivePath.toStdString());
+    }
     TestButtons();
+}
+
+void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {
+    if (folders_ != nullptr) {
+        folders_->Remember(QString::fromStdString(archivePath));
+    }
 }
 
 void MainWindowCommands::ExtractToFolder() {
@@ -446,8 +464,7 @@ void MainWindowCommands::ExtractToFolder() {
 
 std::string MainWindowCommands::RequireWorkFolder() const {
     if (!work_) {
-        throw Error(ENOENT, "Рабочая папка не создана: проверьте временную папку «" + tempBase_ +
-                                "» и перезапустите программу.");
+        throw Error(kErrorWorkFolderMissing, {.path = tempBase_});
     }
     return work_->Path();
 }
@@ -457,7 +474,10 @@ std::string MainWindowCommands::MemberPath(const QString& name) const {
 }
 
 void MainWindowCommands::ShowFailure(const QString& description) {
-    person_.MsgBox(description, MessageIcon::Stop);
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(description.toStdString())), MessageIcon::Stop);
 }
 
 }  // namespace quob

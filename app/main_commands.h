@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,13 +17,16 @@
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class WorkFolderLease;
 
 class MainWindowCommands {
   public:
     // tempBase: the folder under which work folders are made (see TempFolderBase).
-    // state and person must outlive this object.
-    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase);
+    // state, person and folders must outlive this object. folders, when given, remembers the
+    // folder of each archive opened or saved, and the choose dialog starts there.
+    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                       ArchiveFolderMemory* folders = nullptr);
     ~MainWindowCommands();
     MainWindowCommands(const MainWindowCommands&) = delete;
     MainWindowCommands& operator=(const MainWindowCommands&) = delete;
@@ -77,6 +81,10 @@ class MainWindowCommands {
     // throws quob::Error after both were cleared (a later save then uses method 1).
     void compr_Click(int index);
 
+    // How long a file copy of the add runs before its progress is shown (half a second unless
+    // set otherwise).
+    void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+
     // The work folder's absolute path, without a trailing "/"; empty while there is none
     // (before Form_Load, after Form_Unload, or when it could not be created).
     std::string WorkFolder() const;
@@ -94,6 +102,7 @@ class MainWindowCommands {
     void OpenSelected();
     void RenameSelected();
     void SaveArchive();
+    void RememberArchiveFolder(const std::string& archivePath);
     void ExtractToFolder();
     // False when an archive was there but could not be read (the failure has been shown).
     bool ReadPathBoxArchive();
@@ -108,6 +117,8 @@ class MainWindowCommands {
     MainWindowState& state_;
     Person& person_;
     std::string tempBase_;
+    ArchiveFolderMemory* folders_;
+    std::chrono::milliseconds progressDelay_{500};
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
 };

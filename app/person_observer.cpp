@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
+#include "platform/shown_text.h"
+
 namespace quob {
 
 PersonObserver::PersonObserver(Person& person, std::function<void(std::uint8_t)> onMethod)
@@ -11,16 +16,19 @@ void PersonObserver::OnBegin() {
     person_.ProgressBegin();
 }
 
-void PersonObserver::OnPhase(const std::string& statusText) {
-    person_.ProgressPhase(QString::fromStdString(statusText));
+void PersonObserver::OnPhase(ArchivePhase phase) {
+    person_.ProgressPhase(QString::fromStdString(PhaseText(phase)));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnItem(const std::string& name) {
     person_.ProgressItem(QString::fromStdString(name));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnBytes(std::uint64_t done, std::uint64_t total) {
     person_.ProgressBytes(done, total);
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnMethod(std::uint8_t methodCode) {
@@ -37,8 +45,19 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
     keptAsStored_ << QString::fromStdString(name);
 }
 
-void PersonObserver::ShowError(const std::string& description) {
-    person_.MsgBox(QString::fromStdString(description), MessageIcon::Stop);
+void PersonObserver::ShowError(const Error& failure) {
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(DescribeError(failure))), MessageIcon::Stop);
+}
+
+// The writer and reader leave every archive as it was when a failure ends them, so stopping is
+// a failure like any other, only not shown.
+void PersonObserver::StopWhenAbandoned() const {
+    if (person_.Abandoned()) {
+        throw Error(kErrorAbandoned);
+    }
 }
 
 }  // namespace quob

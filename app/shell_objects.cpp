@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
 #include "platform/special_folders.h"
 
 namespace quob {
@@ -46,6 +48,29 @@ bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
     return true;
 }
 
+struct FolderSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+};
+
+// The regular files a copy of folder would write, in all its sub-folders.
+FolderSize MeasureFolder(const std::string& folder) {
+    FolderSize size;
+    std::error_code failure;
+    for (auto entry = fs::recursive_directory_iterator(folder, failure);
+         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
+        const fs::file_status status = entry->symlink_status(failure);
+        if (!failure && fs::is_regular_file(status)) {
+            size.bytes += entry->file_size(failure);
+            ++size.files;
+        }
+    }
+    if (failure) {
+        ThrowFilesystem(failure, folder);
+    }
+    return size;
+}
+
 void CopyFolderContents(const std::string& source, const std::string& destination) {
     std::error_code failure;
     fs::directory_iterator entries(source, failure);
@@ -79,13 +104,15 @@ void Fso::CopyFolder(const std::string& source, const std::string& destination) 
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
-        throw Error(EINVAL, "Нельзя скопировать папку «" + source + "» в «" + destination +
-                                "»: это она сама или папка внутри неё.");
+        throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
+    const FolderSize size = MeasureFolder(source);
+    RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
     if (!FolderExists(destination)) {
         CreateFolders(destination);
     }
     CopyFolderContents(source, destination);
+    MakeFolderDurable(destination);
 }
 
 std::string WshShell::SpecialFolders(const std::string& key) const {

@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace quob {
 
 inline constexpr std::uint8_t kMethodStored = 0;
 inline constexpr std::uint8_t kMethodRle = 1;
 
-// Status texts shown while an archive is written or read.
-inline constexpr const char* kPhaseCompress = "Сжатие файлов...";
-inline constexpr const char* kPhasePack = "Запаковка файлов...";
-inline constexpr const char* kPhaseUnpack = "Распаковка файлов...";
-inline constexpr const char* kPhaseDecompress = "Декомпрессия...";
+// The phases of writing and reading an archive, each shown with its status text.
+enum class ArchivePhase {
+    kCompress,    // the writer measures (and under method 1 compresses) every member
+    kPack,        // the writer stores the members
+    kUnpack,      // the reader reads the catalog and checks the members
+    kDecompress,  // the reader writes the members, decoding them
+};
 
 // What a writer or reader tells the person watching it. Every call happens on the caller's
 // thread; the window repaints from these, so they come once per item and every few MiB.
@@ -24,12 +28,12 @@ class ArchiveObserver {
   public:
     virtual ~ArchiveObserver() = default;
     virtual void OnBegin() {}  // disable the window, show progress
-    virtual void OnPhase(const std::string& /*statusText*/) {}
+    virtual void OnPhase(ArchivePhase /*phase*/) {}
     virtual void OnItem(const std::string& /*name*/) {}  // the member being worked on
     virtual void OnBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}  // of the phase
     virtual void OnMethod(std::uint8_t /*methodCode*/) {}  // reader only, before the catalog
     virtual void OnEnd() {}                                // after success and failure alike
-    virtual void ShowError(const std::string& description) = 0;
+    virtual void ShowError(const Error& failure) = 0;
     // Reader only: the member, under method 1, is not a consistent stream and was written as
     // stored. The person must be told; the read goes on.
     virtual void OnKeptAsStored(const std::string& name) = 0;
@@ -37,12 +41,16 @@ class ArchiveObserver {
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
 // as an archive at archivePath with methodCode 0 or 1. sourceFolder is only read.
-// The archive is written beside archivePath under a temporary name and renamed over it when
-// complete: on failure the previous file at archivePath is untouched and nothing is left behind.
+// The archive is written unnamed (or under a locked temporary name) beside archivePath, flushed
+// to disk and put in its place in one step, then the folder is flushed: on failure, or when the
+// process is killed, the previous file at archivePath is untouched and nothing is left behind
+// (a temporary of a killed run is removed by the next write into that folder).
 // Files are stored sorted by name; the archive being replaced is never stored in itself. The save
 // is refused, before anything is written, for a name the archive cannot hold (MemberNameProblem),
 // a method code other than 0 and 1, an archive that would reach 2^31 bytes, or an archivePath
-// (followed through symbolic links) that names a folder, device, FIFO or socket.
+// (followed through symbolic links) that names a folder, device, FIFO or socket, a read-only file,
+// or a link in a shared sticky folder (such as /tmp) that belongs to someone else. A member that
+// is not a regular file when it is read (a FIFO put in its place) fails the save, never waits.
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
@@ -53,10 +61,15 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // in destFolder; nothing is written outside destFolder. The whole archive is checked first (catalog
 // and, under method 1, every member's stream), and a folder of a member's name in destFolder is an
 // error found then too, so a bad archive writes nothing (a destFolder made for it is removed
-// again); only a failure while writing (a full disk) can leave the members written before it.
+// again). Nothing is written either when the decoded members would not fit into the free space of
+// destFolder's file system. Each member appears under its name only when complete; only a failure
+// while writing (a full disk) can leave the members written before it. Under Kept the members
+// are flushed to disk once, after the last one.
 // Failures are shown through observer.ShowError; returns true on success.
+enum class ExtractedFilesAre { Kept, Scratch };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer);
+                    ArchiveObserver& observer,
+                    ExtractedFilesAre extracted = ExtractedFilesAre::Kept);
 
 struct MemberInfo {
     std::string name;          // UTF-8

@@ -22,8 +22,7 @@ namespace quob {
 namespace {
 
 [[noreturn]] void ThrowBadStream(const std::string& archivePath, const std::string& name) {
-    throw Error(kErrorBadMemberStream, "Архив «" + archivePath + "» повреждён: файл «" + name +
-                                           "» не является правильным сжатым потоком.");
+    throw Error(kErrorBadMemberStream, {.path = archivePath, .name = name});
 }
 
 std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
@@ -37,7 +36,7 @@ std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
 // Checks nothing but the archive itself: nobody watches, failures are thrown.
 class UnwatchedObserver final : public ArchiveObserver {
   public:
-    void ShowError(const std::string&) override {}
+    void ShowError(const Error&) override {}
     void OnKeptAsStored(const std::string&) override {}
 };
 
@@ -65,7 +64,7 @@ std::optional<std::uint64_t> CheckMember(ByteSource& stored, const MemberCodec& 
 class ArchiveFile {
   public:
     explicit ArchiveFile(const std::string& archivePath)
-        : fd_(OpenForReading(archivePath)),
+        : fd_(OpenRegularFileForReading(archivePath)),
           bytes_(fd_.Get(), 0, FileSizeOf(fd_.Get(), archivePath), archivePath) {}
     ByteSource& Bytes() { return bytes_; }
 
@@ -147,9 +146,14 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     for (const CatalogMember& member : catalog_.members) {
         names.push_back(member.name);
     }
+    std::uint64_t decodedTotal = 0;
+    for (const std::uint64_t size : checked.decodedSizes) {
+        decodedTotal += size;
+    }
+    target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
     if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
-        observer.OnPhase(kPhaseDecompress);
+        observer.OnPhase(ArchivePhase::kDecompress);
     }
     ProgressMeter meter(observer, StoredTotal(catalog_));
     SmallMemberBlocks blocks(bytes_, catalog_.members);
@@ -182,13 +186,14 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
+    target.Finish();
 }
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer) {
-    FolderTarget target(destFolder);
-    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        observer.OnPhase(kPhaseUnpack);
+                    ArchiveObserver& observer, ExtractedFilesAre extracted) {
+    FolderTarget target(destFolder, archivePath, extracted);
+    const bool done = RunObserved(observer, kErrorExtractFailed, archivePath, [&] {
+        observer.OnPhase(ArchivePhase::kUnpack);
         ArchiveFile archive(archivePath);
         const ArchiveReader reader(
             archive.Bytes(), archivePath,

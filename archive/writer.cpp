@@ -10,9 +10,10 @@
 #include "archive/progress_meter.h"
 #include "base/error.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
 #include "platform/scratch_space.h"
 
 namespace quob {
@@ -28,8 +29,7 @@ struct PlannedMember {
 };
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
-    throw Error(kErrorChangedWhileSaving,
-                "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
+    throw Error(kErrorChangedWhileSaving, {.path = path});
 }
 
 // The previous archive at archivePath is replaced only at the end, so when it lies in the folder
@@ -51,8 +51,8 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         if (info.IsSameFileAs(previous)) {
             continue;
         }
-        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
-            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
+        if (const std::optional<NameRefusal> refusal = MemberNameProblem(name)) {
+            throw NameError(kErrorUnstorableName, std::string(), name, *refusal);
         }
         member.name1251 = *Utf8ToWindows1251(name);
         member.sourceSize = info.size;
@@ -79,7 +79,7 @@ void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& code
         if (codec.storesBytesUnchanged) {
             member.storedSize = member.sourceSize;
         } else {
-            UniqueFd file = OpenForReading(member.path, false);
+            UniqueFd file = OpenRegularFileForReading(member.path, false);
             FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
             member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
         }
@@ -105,47 +105,13 @@ std::string BuildCatalog(const std::vector<PlannedMember>& members, std::uint8_t
 void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     if (archiveSize >= kArchiveSizeLimit) {
         throw Error(kErrorArchiveTooLarge,
-                    "Архив «" + archivePath + "» получился бы размером " +
-                        std::to_string(archiveSize) +
-                        " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). "
-                        "Архив не сохранён.");
+                    {.path = archivePath, .detail = std::to_string(archiveSize)});
     }
-}
-
-// The permission bits the new archive gets, and whether a file stands at the path now.
-struct Replaced {
-    unsigned mode;
-    bool existed;
-};
-
-// A symbolic link at the archive path stands for its target: the new archive replaces the file
-// the link names and the link stays. A dangling link is replaced itself.
-std::string ReplacedFile(const std::string& archivePath) {
-    if (StatusOf(archivePath, false).kind != PathKind::kLink) {
-        return archivePath;
-    }
-    std::string target = ResolvedPath(archivePath);
-    return target.empty() ? archivePath : target;
-}
-
-Replaced InspectTarget(const std::string& archivePath) {
-    const PathStatus info = StatusOf(archivePath, true);
-    if (!info.Exists()) {
-        return {DefaultFileMode(), false};
-    }
-    if (info.kind == PathKind::kFolder) {
-        ThrowErrno(EISDIR, archivePath);
-    }
-    // The rename at the end would put a file in place of a device or FIFO (as root, /dev/null).
-    if (info.kind != PathKind::kRegular) {
-        throw Error(EINVAL, "«" + archivePath + "» не является обычным файлом: архив не сохранён.");
-    }
-    return {info.mode & 0777, true};
 }
 
 void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,
                 ScratchSpace& scratch, ProgressMeter& meter, std::uint64_t phaseDone) {
-    UniqueFd file = OpenForReading(member.path, false);
+    UniqueFd file = OpenRegularFileForReading(member.path, false);
     if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
         ThrowChanged(member.path);
     }
@@ -157,11 +123,9 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error(kErrorCompressionFailed, "Недостаточно памяти, чтобы сжать файл «" +
-                                                 member.path + "». Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .reason = kReasonOutOfMemory});
     } catch (const std::exception& failure) {
-        throw Error(kErrorCompressionFailed, "Не удалось сжать файл «" + member.path +
-                                                 "»: " + failure.what() + ". Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .detail = failure.what()});
     }
     if (written != member.storedSize) {
         ThrowChanged(member.path);
@@ -170,11 +134,11 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
 
 void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
                   std::uint8_t methodCode, ArchiveObserver& observer) {
-    observer.OnPhase(kPhaseCompress);
+    observer.OnPhase(ArchivePhase::kCompress);
     const MemberCodec* codec = MemberCodecFor(methodCode);
     if (codec == nullptr) {
-        throw Error(kErrorUnknownMethod, "Неизвестный метод сжатия " + std::to_string(methodCode) +
-                                             ": архив «" + archivePath + "» не сохранён.");
+        throw Error(kErrorUnknownSaveMethod,
+                    {.path = archivePath, .detail = std::to_string(methodCode)});
     }
     std::vector<PlannedMember> members = ListMembers(sourceFolder, archivePath);
     MeasureMembers(members, *codec, observer);
@@ -186,11 +150,11 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     const std::uint64_t archiveSize = catalog.size() + dataSize;
     CheckSizeLimit(archiveSize, archivePath);
-    const std::string destination = ReplacedFile(archivePath);
-    const Replaced target = InspectTarget(destination);
 
-    observer.OnPhase(kPhasePack);
-    TemporaryFile output(ParentFolder(destination));
+    observer.OnPhase(ArchivePhase::kPack);
+    PublishRules rules;
+    rules.notDone = kReasonArchiveNotSaved;
+    PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
@@ -205,18 +169,16 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     sink.Flush();
     if (sink.BytesWritten() != archiveSize) {
-        throw Error(kErrorChangedWhileSaving, "Файлы папки «" + sourceFolder +
-                                                  "» изменились во время сохранения архива. "
-                                                  "Архив не сохранён.");
+        throw Error(kErrorChangedWhileSaving, {.path = sourceFolder, .reason = kReasonFolder});
     }
-    output.CommitAs(destination, target.mode, target.existed);
+    output.Publish();
 }
 
 }  // namespace
 
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer) {
-    return RunObserved(observer, "сохранить", archivePath,
+    return RunObserved(observer, kErrorSaveFailed, archivePath,
                        [&] { WriteArchive(sourceFolder, archivePath, methodCode, observer); });
 }
 

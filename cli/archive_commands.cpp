@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "messages/error_texts.h"
+#include "platform/shown_text.h"
 
 namespace quob::cli {
 namespace {
@@ -12,14 +14,14 @@ namespace {
 // Quiet: only failures and warnings are printed.
 class StderrObserver final : public ArchiveObserver {
   public:
-    void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "%s\n", description.c_str());
+    void ShowError(const Error& failure) override {
+        std::fprintf(stderr, "%s\n", ShownText(DescribeError(failure)).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr,
                      "Предупреждение: файл «%s» в архиве не является правильным сжатым потоком; "
                      "он извлечён без распаковки, как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
 };
 
@@ -51,7 +53,7 @@ int RunTest(const std::string& archivePath) {
         std::fprintf(stderr,
                      "Файл «%s» в архиве не является правильным сжатым потоком: при распаковке "
                      "он будет извлечён как записан в архиве.\n",
-                     name.c_str());
+                     ShownText(name).c_str());
     }
     return keptAsStored.empty() ? 0 : 1;
 }

@@ -8,7 +8,10 @@
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
+#include "cli/termination.h"
 #include "cli/usage_text.h"
+#include "messages/error_texts.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -46,30 +49,28 @@ int Run(const CliRequest& request) {
 }
 
 int Fail(const std::string& description) {
-    std::fprintf(stderr, "%s\n", description.c_str());
+    std::fprintf(stderr, "%s\n", quob::ShownText(description).c_str());
     return kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    quob::cli::RemoveTemporariesOnTermination();
     CliRequest request;
     try {
         request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const quob::cli::UsageError& e) {
-        std::fprintf(stderr, "quob: %s\n%s\n", e.what(), quob::cli::kHelpHint);
+        std::fprintf(stderr, "quob: %s\n%s\n", quob::ShownText(e.what()).c_str(),
+                     quob::cli::kHelpHint);
         return kExitUsage;
     }
 
     int code = kExitFailure;
     try {
         code = Run(request);
-    } catch (const quob::Error& e) {
-        return Fail(e.description());
-    } catch (const std::bad_alloc&) {
-        return Fail("Недостаточно памяти.");
-    } catch (const std::exception& e) {
-        return Fail(e.what());
+    } catch (const std::exception& failure) {
+        return Fail(quob::DescribeFailure(failure));
     }
     // A listing or help that could not be written out is a failure too (a full disk, a closed
     // pipe).

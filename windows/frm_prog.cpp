@@ -10,12 +10,14 @@
 #include <QShortcut>
 #include <exception>
 
+#include "app/archive_folder_memory.h"
 #include "app/command_line.h"
 #include "base/version.h"
 #include "controls/sd_button.h"
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
 #include "resources/resource_paths.h"
+#include "windows/busy_cursor.h"
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
@@ -94,7 +96,9 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     ApplyStoredButtonProperties();
 
     person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
-    commands_ = std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase));
+    folders_ = std::make_unique<ArchiveFolderMemory>();
+    commands_ =
+        std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase), folders_.get());
 
     BindModel();
     BindKeys();
@@ -299,8 +303,31 @@ void frm_prog::MirrorCommandsEnabled() {
     fl_list_->SetTakesDrops(state_.CommandEnabled(kAddCommand));
 }
 
+template <typename Command>
+void frm_prog::RunCommand(Command&& command) {
+    ++commandsRunning_;
+    struct Finish {
+        frm_prog& window;
+        ~Finish() {
+            if (--window.commandsRunning_ == 0 && window.closeRequested_) {
+                QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+    } finish{*this};
+    command();
+}
+
+void frm_prog::CloseForTermination() {
+    closeRequested_ = true;
+    person_->Abandon();
+    if (commandsRunning_ == 0) {
+        close();
+    }
+}
+
 void frm_prog::Form_Load(const QString& commandLineText) {
-    commands_->Form_Load(commandLineText);
+    const BusyCursor busy;
+    RunCommand([&] { commands_->Form_Load(commandLineText); });
 }
 
 void frm_prog::TestButtons() {
@@ -308,7 +335,8 @@ void frm_prog::TestButtons() {
 }
 
 void frm_prog::QuobOpen() {
-    commands_->QuobOpen();
+    const BusyCursor busy;
+    RunCommand([&] { commands_->QuobOpen(); });
 }
 
 void frm_prog::compr_Click(int index) {
@@ -322,16 +350,19 @@ void frm_prog::compr_Click(int index) {
 }
 
 void frm_prog::cmd_Click(int index) {
-    commands_->cmd_Click(index);
+    const BusyCursor busy;
+    RunCommand([&] { commands_->cmd_Click(index); });
 }
 
 void frm_prog::fl_list_DblClick() {
-    commands_->fl_list_DblClick();
+    const BusyCursor busy;
+    RunCommand([&] { commands_->fl_list_DblClick(); });
 }
 
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
     if (isEnabled()) {
-        commands_->AddFiles(paths);
+        const BusyCursor busy;
+        RunCommand([&] { commands_->AddFiles(paths); });
     }
 }
 
@@ -346,7 +377,7 @@ void frm_prog::PlaceInScreenCentre() {
 // While an archive is read or written the window is disabled and must stay open: the work
 // runs inside its events.
 void frm_prog::closeEvent(QCloseEvent* event) {
-    if (!isEnabled()) {
+    if (!isEnabled() || (closeRequested_ && commandsRunning_ > 0)) {
         event->ignore();
         return;
     }

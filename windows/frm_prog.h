@@ -18,12 +18,15 @@ class QShortcut;
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class MemberList;
 class SDButton;
 
 // The main window: the path box `fl`, the member list `fl_list`, the command buttons
 // `cmd(0..6)`, the compression pair `compr(0..1)` and two labels. It holds no logic of its own:
 // events go to MainWindowCommands, and the widgets mirror the MainWindowState it changes.
+// The commands run under the busy cursor; the choose dialog starts in the folder of the archive
+// last opened or saved, kept in the person's settings.
 class frm_prog : public QWidget {
     Q_OBJECT
 
@@ -46,6 +49,12 @@ class frm_prog : public QWidget {
     void compr_Click(int index);
     void cmd_Click(int index);
     void fl_list_DblClick();
+
+    // Closes the window as the person's close would, for a logout or a termination signal: at
+    // once when no command runs; otherwise the running command is abandoned (an archive read or
+    // write stops and leaves every archive as it was, dialogs are cancelled) and the window
+    // closes as soon as it returns. Either way the unload runs and the work folder goes.
+    void CloseForTermination();
 
     const MainWindowState& State() const { return state_; }
     std::string WorkFolder() const { return commands_->WorkFolder(); }
@@ -75,6 +84,10 @@ class frm_prog : public QWidget {
     void MirrorCommandsEnabled();
     void AddDroppedFiles(const QStringList& paths);
     void PlaceInScreenCentre();
+    // Runs one event's command, counted in commandsRunning_ (dialogs and progress steps run
+    // events inside it), then closes when a termination came meanwhile.
+    template <typename Command>
+    void RunCommand(Command&& command);
 
     MainWindowState state_;
     QLineEdit* fl_ = nullptr;
@@ -84,8 +97,11 @@ class frm_prog : public QWidget {
     std::array<QLabel*, 2> lbl_{};
 
     std::unique_ptr<Person> person_;
+    std::unique_ptr<ArchiveFolderMemory> folders_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
+    int commandsRunning_ = 0;
+    bool closeRequested_ = false;
     bool mirroring_ = false;
     std::vector<QShortcut*> shortcuts_;  // the selection is being put into the view, not chosen
 };

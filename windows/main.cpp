@@ -15,6 +15,8 @@
 #include "app/startup.h"
 #include "base/version.h"
 #include "windows/frm_prog.h"
+#include "windows/qt_translations.h"
+#include "windows/termination_watch.h"
 #include "windows/window_pictures.h"
 
 namespace {
@@ -67,13 +69,18 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QLatin1String(quob::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quob-gui"));
     QApplication::setWindowIcon(quob::WindowIcon());
+    quob::InstallQtTranslations();
 
     QStringList arguments = QApplication::arguments();
     const QString screenshot = TakeScreenshotOption(arguments);
 
+    // A logout or kill closes the window as the person would: the unload removes the work folder.
+    quob::TerminationWatch termination;
     std::unique_ptr<quob::frm_prog> window;
-    quob::Main([&window, &arguments] {
+    quob::Main([&window, &arguments, &termination] {
         window = std::make_unique<quob::frm_prog>();
+        QObject::connect(&termination, &quob::TerminationWatch::TerminationRequested, window.get(),
+                         &quob::frm_prog::CloseForTermination);
         window->show();
         window->Form_Load(quob::CommandLineText(arguments));
     });
@@ -83,5 +90,7 @@ int main(int argc, char** argv) {
             QApplication::exit(saved ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.reset();
+    return termination.ReceivedSignal() != 0 ? 128 + termination.ReceivedSignal() : status;
 }

@@ -6,14 +6,32 @@
 
 #include <QLockFile>
 #include <QString>
+#include <algorithm>
+#include <clocale>
+#include <string>
 
 #include "base/error.h"
-#include "file_fixture.h"
+#include "messages/error_texts.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
 
-using testing::FileFixture;
+using test::EntryNames;
+using test::Exists;
+using test::FileFixture;
+using test::MakeFolder;
+using test::ModeOf;
+using test::ReadFile;
+using test::WriteFile;
+
+// The name writes numbers as the person's locale does, so a decimal comma under ru_RU.
+std::string InLocaleNumbers(std::string name) {
+    const char separator = *std::localeconv()->decimal_point;
+    std::replace(name.begin(), name.end(), '.', separator);
+    return name;
+}
 
 TEST(WorkFolderName, JoinsFiveScaledDrawsWithShortestText) {
     const struct {
@@ -27,8 +45,18 @@ TEST(WorkFolderName, JoinsFiveScaledDrawsWithShortestText) {
         {{0.123456789f, 0.0f, 0.0f, 0.0f, 0.0f}, "QUOB05TEMPLY0.24691360000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkFolderName(c.draws), c.name);
+        EXPECT_EQ(WorkFolderName(c.draws), InLocaleNumbers(c.name));
     }
+}
+
+TEST(WorkFolderName, WritesTheDecimalSeparatorOfTheLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
+        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated on this machine";
+    }
+    const std::string name = WorkFolderName({0.5f, 0.25f, 0.5f, 0.125f, 0.75f});
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(name, "QUOB05TEMPLY11317,5");
 }
 
 TEST(StaleFolderPattern, MatchesWorkFoldersOnly) {
@@ -61,7 +89,7 @@ TEST_F(WorkFolderTest, CreatesOwnerOnlyFolderUnderLockAndRemovesBoth) {
     auto lease = WorkFolderLease::Create(Root());
     const std::string path = lease->Path();
     EXPECT_EQ(path.rfind(Root() + "/QUOB05TEMPLY", 0), 0u) << path;
-    EXPECT_EQ(Mode(path), 0700u);
+    EXPECT_EQ(ModeOf(path), 0700u);
     EXPECT_TRUE(Exists(path + ".lock"));
 
     QLockFile other(QString::fromStdString(path + ".lock"));
@@ -92,7 +120,7 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
         WorkFolderLease::Create(At("missing"));
         FAIL() << "expected a failure";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find(At("missing")), std::string::npos);
+        EXPECT_NE(DescribeError(error).find(At("missing")), std::string::npos);
     }
 }
 

@@ -11,9 +11,12 @@
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob {
 namespace {
+
+using test::VectorSink;
 
 // `segments` times: 254 literal bytes without runs, then a run of three, so every literal
 // length is exactly 255 (entry FF 00).
@@ -59,14 +62,6 @@ TEST(RleZeroCount, BeyondTheLimitSegmentsShiftAndStillDecode) {
     RleDecode(stream);
     EXPECT_EQ(stream, input);
 }
-
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    ByteBuffer bytes;
-};
 
 // "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input and,
 // at these sizes (above 48 MiB), more than the encoder keeps in memory.

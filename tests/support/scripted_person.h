@@ -1,0 +1,150 @@
+#pragma once
+
+// The real widget person of the windows with the modal dialogs answered from a script instead
+// of shown. The progress window stays real, and what the screen showed at each dialog and
+// progress step is recorded.
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "tests/support/person_script.h"
+#include "windows/progress.h"
+#include "windows/widget_person.h"
+
+namespace quob::test {
+
+struct SeenMessage {
+    QString text;
+    MessageIcon icon;
+    bool mainWindowEnabled;
+    bool progressPainted;  // no progress window, or one painted since its last change
+    bool busyCursor;
+};
+
+struct SeenProgress {
+    bool mainWindowEnabled;
+    bool progressShown;
+    QSize size;
+    bool frameless;
+    bool boldStatus;
+    QString status;
+    QString item;
+};
+
+struct SeenInputBox {
+    QString prompt;
+    QString title;
+    QString defaultAnswer;
+    int width;  // of the input box, as it would be shown
+    bool busyCursor;
+};
+
+class ScriptedPerson : public WidgetPerson, public PersonScript {
+  public:
+    using WidgetPerson::WidgetPerson;
+
+    std::vector<SeenInputBox> inputsAsked;
+    std::vector<SeenMessage> messages;
+    std::vector<SeenProgress> progressSeen;
+
+    OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
+        return AnswerFileDialog(request);
+    }
+
+    bool OpenWithDesktop(const QString& path) override {
+        busyWhileWorking.push_back(BusyCursorShown());
+        return OpenOnDesktop(path);
+    }
+
+    // Whether the busy cursor showed while work (not a dialog) ran: at each desktop open and
+    // progress step.
+    std::vector<bool> busyWhileWorking;
+
+    void ProgressBegin() override {
+        WidgetPerson::ProgressBegin();
+        paints_.Watch(ProgressWindow());
+    }
+
+    void ProgressItem(const QString& name) override {
+        paints_.Changed();  // the item line gets name now
+        WidgetPerson::ProgressItem(name);
+        busyWhileWorking.push_back(BusyCursorShown());
+        const progress* window = ProgressWindow();
+        if (window == nullptr) {
+            progressSeen.push_back({MainWindow().isEnabled(), false, {}, false, false, {}, {}});
+            return;
+        }
+        progressSeen.push_back({MainWindow().isEnabled(), window->isVisible(), window->size(),
+                                window->windowFlags().testFlag(Qt::FramelessWindowHint),
+                                window->lbl()->font().bold(), window->lbl()->text(),
+                                window->L()->text()});
+    }
+
+  protected:
+    // The real dialogs are prepared by WidgetPerson; here they are answered instead of shown.
+    int Exec(QDialog& dialog) override {
+        if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
+            inputsAsked.push_back({input->labelText(), input->windowTitle(), input->textValue(),
+                                   input->width(), BusyCursorShown()});
+            const std::optional<QString> answer = NextInputAnswer();
+            if (!answer || answer->isEmpty()) {
+                return QDialog::Rejected;
+            }
+            input->setTextValue(*answer);
+            return QDialog::Accepted;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            const MessageIcon icon = box->icon() == QMessageBox::Critical ? MessageIcon::Stop
+                                     : box->icon() == QMessageBox::Warning
+                                         ? MessageIcon::Warning
+                                         : MessageIcon::Information;
+            messages.push_back({box->text(), icon, MainWindow().isEnabled(),
+                                ProgressWindow() == nullptr || !paints_.Pending(),
+                                BusyCursorShown()});
+            return QMessageBox::Ok;
+        }
+        ++unexpectedDialogs;
+        return QDialog::Rejected;
+    }
+
+  private:
+    static bool BusyCursorShown() {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    }
+
+    // Whether the progress window's item line was painted after its text last changed.
+    class PaintWatch : public QObject {
+      public:
+        void Watch(progress* window) {
+            pending_ = false;
+            if (window != nullptr) {
+                window->L()->installEventFilter(this);
+            }
+        }
+        void Changed() { pending_ = true; }
+        bool Pending() const { return pending_; }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                pending_ = false;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+      private:
+        bool pending_ = false;
+    };
+    PaintWatch paints_;
+};
+
+}  // namespace quob::test
