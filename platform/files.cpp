@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/published_file.h"
 
