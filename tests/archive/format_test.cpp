@@ -12,14 +12,6 @@
 namespace quob::test {
 namespace {
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
   protected:
     std::uint8_t Method() const { return GetParam(); }

@@ -11,17 +11,12 @@
 
 #include "archive/archive.h"
 #include "messages/error_texts.h"
+#include "tests/support/byte_builders.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace quob::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes BytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 // Records every call as a line of text, in order.
 class RecordingObserver : public ArchiveObserver {
