@@ -6,18 +6,11 @@
 
 #include "archive/archive.h"
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "test_support.h"
 
 namespace quob::test {
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
   protected:
@@ -141,7 +134,7 @@ TEST(EntryText, ReadsTheFirstThreeFieldsAsNameStartAndEnd) {
                 ADD_FAILURE() << "accepted";
             } catch (const Error& failure) {
                 EXPECT_EQ(failure.number(), kErrorBadEntry);
-                EXPECT_NE(failure.description().find("x.quob"), std::string::npos);
+                EXPECT_NE(DescribeError(failure).find("x.quob"), std::string::npos);
             }
             continue;
         }

@@ -15,26 +15,10 @@
 #include "archive/format.h"
 #include "base/error.h"
 #include "test_support.h"
+#include "tests/support/archive_bytes.h"
 
 namespace quob::test {
 namespace {
-
-// An archive from its parts: method, entry texts (each gets its terminator), extra catalog text
-// after the last entry, and the data region.
-Bytes MakeArchive(std::uint8_t method, std::initializer_list<std::string> entries,
-                  const Bytes& data, const std::string& trailingText = "") {
-    Bytes archive = BytesOf("QUOB1");
-    archive.push_back(method);
-    archive.push_back(0x01);
-    for (const std::string& entry : entries) {
-        archive.insert(archive.end(), entry.begin(), entry.end());
-        archive.push_back(0x02);
-    }
-    archive.insert(archive.end(), trailingText.begin(), trailingText.end());
-    archive.push_back(0x01);
-    archive.insert(archive.end(), data.begin(), data.end());
-    return archive;
-}
 
 Bytes Sample(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -94,12 +78,12 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
             EXPECT_EQ(ReadBytes(out + "/" + name), bytes) << name;
         }
         EXPECT_EQ(reader.events[0], "begin");
-        EXPECT_EQ(reader.events[1], "phase " + std::string(kPhaseUnpack));
+        EXPECT_EQ(reader.events[1], std::string("phase Распаковка файлов..."));
         EXPECT_EQ(reader.events[2], "method " + std::to_string(method));
         EXPECT_EQ(reader.events.back(), "end");
         const bool decompressed =
             std::find(reader.events.begin(), reader.events.end(),
-                      "phase " + std::string(kPhaseDecompress)) != reader.events.end();
+                      std::string("phase Декомпрессия...")) != reader.events.end();
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
         EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
@@ -163,9 +147,9 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
             TestArchive(archive);
             ADD_FAILURE() << "accepted";
         } catch (const Error& failure) {
-            EXPECT_EQ(failure.number(), damaged.errorNumber) << failure.description();
+            EXPECT_EQ(failure.number(), damaged.errorNumber) << DescribeError(failure);
             if (damaged.description != nullptr) {
-                EXPECT_EQ(failure.description(), damaged.description);
+                EXPECT_EQ(DescribeError(failure), damaged.description);
             }
         }
         RecordingObserver observer;
