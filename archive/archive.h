@@ -33,6 +33,9 @@ class ArchiveObserver {
     // Reader only: the member, under method 1, is not a consistent stream and was written as
     // stored. The person must be told; the read goes on.
     virtual void OnKeptAsStored(const std::string& name) = 0;
+    // Reader only, when existing files are kept: a file of the member's name was there and is
+    // left as it was; the member is not written.
+    virtual void OnKeptExisting(const std::string& /*name*/) {}
 };
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
@@ -55,12 +58,17 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // error found then too, so a bad archive writes nothing (a destFolder made for it is removed
 // again); only a failure while writing (a full disk) can leave the members written before it.
 // Failures are shown through observer.ShowError; returns true on success.
+// With ExistingFiles::Keep a member whose name is already taken in destFolder (by a file or a
+// symbolic link) is not written: the file stays as it was and observer.OnKeptExisting names it.
+enum class ExistingFiles { Replace, Keep };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer);
+                    ArchiveObserver& observer, ExistingFiles existing = ExistingFiles::Replace);
 
 struct MemberInfo {
-    std::string name;          // UTF-8
-    std::uint64_t storedSize;  // bytes in the data region (end - start, or 0 when end <= start)
+    std::string name;              // UTF-8
+    std::uint64_t storedSize = 0;  // bytes in the data region (end - start, or 0 when end <= start)
+    std::uint64_t originalSize = 0;  // with withOriginalSizes only: the length it extracts to
+    bool keptAsStored = false;       // with withOriginalSizes only: not a consistent stream
 };
 
 struct ArchiveListing {
@@ -69,8 +77,10 @@ struct ArchiveListing {
 };
 
 // Reads and checks the signature, method and catalog (names, ranges, duplicates) without
-// extracting. Throws quob::Error with the reader's messages.
-ArchiveListing ReadArchiveCatalog(const std::string& archivePath);
+// extracting. withOriginalSizes also finds each member's length when extracted: under method 1
+// from the counts of its stream, checked as TestArchive checks it, without decoding the data.
+// Throws quob::Error with the reader's messages.
+ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes = false);
 
 // Checks the whole archive: the catalog as above and, under method 1, whether every member is a
 // consistent stream. Writes nothing. Returns the names, in catalog order, of the members that are

@@ -179,13 +179,19 @@ void WriteMember(std::span<const std::uint8_t> small, int archiveFd, const Catal
 void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCodec& codec,
                   const CheckedMembers& checked, const std::vector<bool>& taken,
                   const std::string& archivePath, const std::string& destFolder,
-                  ArchiveObserver& observer) {
+                  ExistingFiles existing, ArchiveObserver& observer) {
     ProgressMeter meter(observer, StoredTotal(catalog));
     SmallMemberBlocks blocks(archiveFd, catalog.members, archivePath);
     const unsigned mode = DefaultFileMode();
     std::uint64_t phaseDone = 0;
     for (std::size_t index = 0; index < catalog.members.size(); ++index) {
         const CatalogMember& member = catalog.members[index];
+        if (existing == ExistingFiles::Keep && taken[index]) {
+            observer.OnKeptExisting(member.name);
+            phaseDone += member.storedSize;
+            meter.Reach(phaseDone);
+            continue;
+        }
         const std::string target = JoinPath(destFolder, member.name);
         observer.OnItem(member.name);
         MemberOutput output(destFolder, target, taken[index]);
@@ -206,7 +212,7 @@ void WriteMembers(int archiveFd, const ArchiveCatalog& catalog, const MemberCode
 
 // Reads and checks the whole archive, then asks for the destination and writes every member
 // there. makeDestination runs only once nothing is left to refuse.
-void Extract(const std::string& archivePath, ArchiveObserver& observer,
+void Extract(const std::string& archivePath, ExistingFiles existing, ArchiveObserver& observer,
              const std::function<std::string()>& makeDestination) {
     observer.OnPhase(kPhaseUnpack);
     UniqueFd archive = OpenForReading(archivePath);
@@ -226,16 +232,17 @@ void Extract(const std::string& archivePath, ArchiveObserver& observer,
     if (!codec.storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
     }
-    WriteMembers(archive.Get(), catalog, codec, checked, taken, archivePath, destFolder, observer);
+    WriteMembers(archive.Get(), catalog, codec, checked, taken, archivePath, destFolder, existing,
+                 observer);
 }
 
 }  // namespace
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer) {
+                    ArchiveObserver& observer, ExistingFiles existing) {
     bool created = false;
     const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        Extract(archivePath, observer, [&destFolder, &created] {
+        Extract(archivePath, existing, observer, [&destFolder, &created] {
             if (!FolderExists(destFolder)) {
                 CreateFolders(destFolder);
                 created = true;
@@ -250,13 +257,23 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
     return done;
 }
 
-ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
+ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {
     UniqueFd archive = OpenForReading(archivePath);
     const ArchiveCatalog catalog = ReadCatalog(archive.Get(), archivePath);
     ArchiveListing listing;
     listing.methodCode = catalog.methodCode;
     for (const CatalogMember& member : catalog.members) {
-        listing.members.push_back({member.name, member.storedSize});
+        listing.members.push_back({member.name, member.storedSize, member.storedSize, false});
+    }
+    const MemberCodec& codec = *MemberCodecFor(catalog.methodCode);
+    if (withOriginalSizes && !codec.storesBytesUnchanged) {
+        UnwatchedObserver unwatched;
+        const CheckedMembers checked =
+            CheckMembers(archive.Get(), catalog, codec, archivePath, unwatched);
+        for (std::size_t index = 0; index < catalog.members.size(); ++index) {
+            listing.members[index].originalSize = checked.decodedSizes[index];
+            listing.members[index].keptAsStored = checked.keptAsStored[index];
+        }
     }
     return listing;
 }

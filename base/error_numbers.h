@@ -28,6 +28,8 @@ enum ErrorNumber : int {
 
     // The tool's bare run-length stream commands.
     kErrorNotAStream = -1234101,
+    // pack to "-" while standard output is a terminal.
+    kErrorArchiveToTerminal = -1234102,
 };
 
 }  // namespace quob

@@ -5,55 +5,138 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "base/error.h"
+#include "cli/archive_files.h"
+#include "cli/source_survey.h"
+#include "cli/terminal_names.h"
+#include "cli/tool_observer.h"
+#include "platform/fd_io.h"
 
 namespace quob::cli {
 namespace {
 
-// Quiet: only failures and warnings are printed.
-class StderrObserver final : public ArchiveObserver {
-  public:
-    void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "%s\n", description.c_str());
+// "12,5 %": stored as a share of original, one decimal, the Russian way; "—" for nothing.
+std::string Ratio(std::uint64_t stored, std::uint64_t original) {
+    if (original == 0) {
+        return "—";
     }
-    void OnKeptAsStored(const std::string& name) override {
-        std::fprintf(stderr,
-                     "Предупреждение: файл «%s» в архиве не является правильным сжатым потоком; "
-                     "он извлечён без распаковки, как записан в архиве.\n",
-                     name.c_str());
+    const std::uint64_t tenths = (stored * 1000 + original / 2) / original;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
+}
+
+// Runs work, putting the operand's own name in place of a stand-in path in what it throws.
+template <typename Archive, typename Work>
+int WithNamesOf(const Archive& archive, Work&& work) {
+    try {
+        return work();
+    } catch (const Error& e) {
+        throw Error(e.number(), archive.Describe(e.description()));
     }
-};
+}
+
+// text right-aligned in width columns (a Cyrillic letter is two bytes but one column).
+std::string Right(const std::string& text, std::size_t width) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return std::string(width > columns ? width - columns : 0, ' ') + text;
+}
+
+void PrintLongListing(const ArchiveListing& listing) {
+    const char* method = listing.methodCode == kMethodStored ? "none" : "rle";
+    std::printf("%s %s %s %s  имя\n", Right("исходный", 12).c_str(), Right("в архиве", 12).c_str(),
+                Right("метод", 5).c_str(), Right("доля", 8).c_str());
+    std::uint64_t original = 0;
+    std::uint64_t stored = 0;
+    for (const MemberInfo& member : listing.members) {
+        original += member.originalSize;
+        stored += member.storedSize;
+        std::printf("%12llu %12llu %5s %s  %s\n",
+                    static_cast<unsigned long long>(member.originalSize),
+                    static_cast<unsigned long long>(member.storedSize),
+                    member.keptAsStored ? "none" : method,
+                    Right(Ratio(member.storedSize, member.originalSize), 8).c_str(),
+                    NameFor(stdout, member.name).c_str());
+    }
+    std::printf("%12llu %12llu %5s %s  всего файлов: %zu\n",
+                static_cast<unsigned long long>(original), static_cast<unsigned long long>(stored),
+                method, Right(Ratio(stored, original), 8).c_str(), listing.members.size());
+}
 
 }  // namespace
 
-int RunPack(const std::string& sourceFolder, const std::string& archivePath,
-            std::uint8_t methodCode) {
-    StderrObserver observer;
-    return CreateArchive(sourceFolder, archivePath, methodCode, observer) ? 0 : 1;
+int RunPack(const CliRequest& request) {
+    const std::string& sourceFolder = request.operands[0];
+    ArchiveOutput archive(request.operands[1]);
+    const SourceSurvey survey = SurveySource(sourceFolder);
+    Reporting reporting{request.quiet, request.verbose,
+                        archive.ToStandardOutput() ? stderr : stdout};
+    ToolObserver observer(reporting, kPhasePack, kPhasePack, [&archive](std::string text) {
+        return archive.Describe(std::move(text));
+    });
+    return WithNamesOf(archive, [&] {
+        if (!CreateArchive(sourceFolder, archive.Path(), request.methodCode, observer)) {
+            return 1;
+        }
+        const std::uint64_t stored =
+            FileSizeOf(OpenForReading(archive.Path()).Get(), archive.Path());
+        archive.Publish();
+        if (!request.quiet) {
+            const std::string leftOut = LeftOutNote(survey);
+            if (!leftOut.empty()) {
+                observer.Say("quob: " + NameFor(stderr, sourceFolder) + ": " + leftOut);
+            }
+            if (IsTerminal(stderr)) {
+                observer.Say("quob: упаковано файлов: " + std::to_string(survey.files) +
+                             ", байт: " + std::to_string(survey.bytes) + " → " +
+                             std::to_string(stored) + " (" + Ratio(stored, survey.bytes) + ")");
+            }
+        }
+        return 0;
+    });
 }
 
-int RunUnpack(const std::string& archivePath, const std::string& destFolder) {
-    StderrObserver observer;
-    return ExtractArchive(archivePath, destFolder, observer) ? 0 : 1;
+int RunUnpack(const CliRequest& request) {
+    ArchiveInput archive(request.operands[0]);
+    Reporting reporting{request.quiet, request.verbose, stdout};
+    ToolObserver observer(reporting, kPhaseDecompress, kPhaseUnpack, [&archive](std::string text) {
+        return archive.Describe(std::move(text));
+    });
+    return ExtractArchive(archive.Path(), request.operands[1], observer,
+                          request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace)
+               ? 0
+               : 1;
 }
 
-int RunList(const std::string& archivePath) {
-    const ArchiveListing listing = ReadArchiveCatalog(archivePath);
-    for (const MemberInfo& member : listing.members) {
-        std::printf("%llu\t%s\n", static_cast<unsigned long long>(member.storedSize),
-                    member.name.c_str());
-    }
-    return 0;
+int RunList(const CliRequest& request) {
+    ArchiveInput archive(request.operands[0]);
+    return WithNamesOf(archive, [&] {
+        const ArchiveListing listing = ReadArchiveCatalog(archive.Path(), request.longListing);
+        if (request.longListing) {
+            PrintLongListing(listing);
+            return 0;
+        }
+        for (const MemberInfo& member : listing.members) {
+            std::printf("%llu\t%s\n", static_cast<unsigned long long>(member.storedSize),
+                        NameFor(stdout, member.name).c_str());
+        }
+        return 0;
+    });
 }
 
-int RunTest(const std::string& archivePath) {
-    const std::vector<std::string> keptAsStored = TestArchive(archivePath);
-    for (const std::string& name : keptAsStored) {
-        std::fprintf(stderr,
-                     "Файл «%s» в архиве не является правильным сжатым потоком: при распаковке "
-                     "он будет извлечён как записан в архиве.\n",
-                     name.c_str());
-    }
-    return keptAsStored.empty() ? 0 : 1;
+int RunTest(const CliRequest& request) {
+    ArchiveInput archive(request.operands[0]);
+    return WithNamesOf(archive, [&] {
+        const std::vector<std::string> keptAsStored = TestArchive(archive.Path());
+        for (const std::string& name : keptAsStored) {
+            std::fprintf(stderr,
+                         "quob: файл %s в архиве не является правильным сжатым потоком: при "
+                         "распаковке он будет извлечён как записан в архиве.\n",
+                         MessageName(stderr, name).c_str());
+        }
+        return keptAsStored.empty() ? 0 : 1;
+    });
 }
 
 }  // namespace quob::cli

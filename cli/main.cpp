@@ -22,19 +22,19 @@ int Run(const CliRequest& request) {
     const std::vector<std::string>& args = request.operands;
     switch (request.command) {
         case Command::Help:
-            std::fputs(quob::cli::kHelpText, stdout);
+            std::fputs(quob::cli::HelpText(request), stdout);
             return 0;
         case Command::Version:
             std::printf("quob (Quorvane Quob) %s\n%s", quob::kVersion, quob::kVersionNotice);
             return 0;
         case Command::Pack:
-            return quob::cli::RunPack(args[0], args[1], request.methodCode);
+            return quob::cli::RunPack(request);
         case Command::Unpack:
-            return quob::cli::RunUnpack(args[0], args[1]);
+            return quob::cli::RunUnpack(request);
         case Command::List:
-            return quob::cli::RunList(args[0]);
+            return quob::cli::RunList(request);
         case Command::Test:
-            return quob::cli::RunTest(args[0]);
+            return quob::cli::RunTest(request);
         case Command::RleEncode:
             quob::cli::RunRleEncode(args[0], args[1]);
             return 0;
@@ -46,7 +46,7 @@ int Run(const CliRequest& request) {
 }
 
 int Fail(const std::string& description) {
-    std::fprintf(stderr, "%s\n", description.c_str());
+    std::fprintf(stderr, "quob: %s\n", description.c_str());
     return kExitFailure;
 }
 
