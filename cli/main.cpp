@@ -8,6 +8,7 @@
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
+#include "cli/terminal_names.h"
 #include "cli/usage_text.h"
 
 namespace {
@@ -46,7 +47,7 @@ int Run(const CliRequest& request) {
 }
 
 int Fail(const std::string& description) {
-    std::fprintf(stderr, "quob: %s\n", description.c_str());
+    std::fprintf(stderr, "%s\n", quob::cli::MessageFor(stderr, "quob: " + description).c_str());
     return kExitFailure;
 }
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     try {
         request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const quob::cli::UsageError& e) {
-        std::fprintf(stderr, "quob: %s\n%s\n", e.what(), quob::cli::kHelpHint);
+        const std::string line = quob::cli::MessageFor(stderr, std::string("quob: ") + e.what());
+        std::fprintf(stderr, "%s\n%s\n", line.c_str(), quob::cli::kHelpHint);
         return kExitUsage;
     }
 

@@ -151,6 +151,10 @@ std::string EscapedName(const std::string& name) {
     return shown;
 }
 
+std::string MessageFor(std::FILE* stream, const std::string& line) {
+    return IsTerminal(stream) ? EscapedName(line) : line;
+}
+
 std::string MessageName(std::FILE* stream, const std::string& name) {
     return "«" + (IsTerminal(stream) ? EscapedName(name) : name) + "»";
 }

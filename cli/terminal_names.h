@@ -17,6 +17,10 @@ std::string QuotedName(const std::string& name);
 // written as \n or \302, every other character as it is.
 std::string EscapedName(const std::string& name);
 
+// A message line for stream: on a terminal with its control characters escaped (EscapedName),
+// since the core's texts quote names as they are.
+std::string MessageFor(std::FILE* stream, const std::string& line);
+
 // "«name»", escaped (EscapedName) when stream is a terminal.
 std::string MessageName(std::FILE* stream, const std::string& name);
 

@@ -12,7 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kQuietStart = std::chrono::seconds(1);  // short work shows nothing
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
@@ -119,7 +118,7 @@ void ToolObserver::OnKeptAsStored(const std::string& name) {
 
 void ToolObserver::Say(const std::string& line) {
     ClearLine();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", MessageFor(stderr, line).c_str());
 }
 
 bool ToolObserver::WritingNow() const {
@@ -132,7 +131,8 @@ void ToolObserver::Draw(bool force) {
         return;
     }
     const Clock::time_point now = Clock::now();
-    if (now - started_ < kQuietStart || (!force && lineShown_ && now - drawn_ < kRedrawEvery)) {
+    if (now - started_ < reporting_.quietStart ||
+        (!force && lineShown_ && now - drawn_ < kRedrawEvery)) {
         return;
     }
     drawn_ = now;

@@ -18,6 +18,7 @@ struct Reporting {
     bool quiet = false;
     bool verbose = false;
     std::FILE* memberList = stdout;  // where verbose names go (stderr when stdout is the archive)
+    std::chrono::milliseconds quietStart{1000};  // work shorter than this shows no progress
 };
 
 class ToolObserver final : public ArchiveObserver {
