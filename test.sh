@@ -1,9 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
+#
+#   ./test.sh        the suite, in build/
+#   ./test.sh --ci   what CI runs (also when CI=true): the suite with warnings as errors, then the
+#                    asan preset's suite, the suite again as an unprivileged user (for the
+#                    permission tests root cannot see fail), and the fuzz harnesses' build
 set -euo pipefail
 cd "$(dirname "$0")"
+QUOB_CI=false
+case "${1:-}" in
+    --ci) QUOB_CI=true ;;
+    "") ;;
+    *) echo "usage: ./test.sh [--ci]" >&2 && exit 2 ;;
+esac
+case "${CI:-}" in true | 1 | yes) QUOB_CI=true ;; esac
+export QUOB_CI
+
 source tools/setup.sh
 quob_install_missing
-quob_build
+werror=OFF
+[ "$QUOB_CI" = true ] && werror=ON
+started=$SECONDS
+quob_build -DQUOB_WERROR="$werror"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(quob_jobs)"
+echo "suite: $((SECONDS - started)) s"
+if [ "$QUOB_CI" = true ]; then
+    tools/ci_stages.sh
+fi

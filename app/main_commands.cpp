@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/archive_folder_memory.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -17,6 +18,7 @@
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
+#include "platform/errno_text.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -38,6 +40,9 @@ QString Quoted(const QString& name) {
     return u'«' + name + u'»';
 }
 
+// The longest file name the file systems here take, in bytes of UTF-8.
+constexpr qsizetype kLongestNameBytes = 255;
+
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
@@ -49,6 +54,11 @@ std::optional<QString> StorableNameProblem(const QString& name) {
                    "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
                    "в архив.")
             .arg(Quoted(name));
+    }
+    if (name.toUtf8().size() > kLongestNameBytes) {
+        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
+            .arg(Quoted(name))
+            .arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -78,8 +88,9 @@ QStringList HiddenMemberNames(const std::string& folder) {
 
 }  // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase)
-    : state_(state), person_(person), tempBase_(std::move(tempBase)) {}
+MainWindowCommands::MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                                       ArchiveFolderMemory* folders)
+    : state_(state), person_(person), tempBase_(std::move(tempBase)), folders_(folders) {}
 
 MainWindowCommands::~MainWindowCommands() {
     Form_Unload();
@@ -271,6 +282,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
     state_.MemberModel().SetFolder(WorkFolder());
+    RememberArchiveFolder(archivePath);
     state_.ReplaceMembers(std::move(names));
     state_.Select(0);
     retired_.Retire(std::move(previous));
@@ -299,8 +311,9 @@ void MainWindowCommands::WaitForRetiredWorkFolders() {
 }
 
 void MainWindowCommands::ChooseAndOpenArchive() {
-    const OpenFileAnswer answer = person_.ShowOpen(
-        {Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter), QString()});
+    const OpenFileAnswer answer =
+        person_.ShowOpen({Text(texts::kChooseArchiveTitle), Text(texts::kChooseArchiveFilter),
+                          QString(), folders_ ? folders_->LastFolder() : QString()});
     if (answer.fileName.isEmpty()) {
         return;
     }
@@ -315,8 +328,8 @@ void MainWindowCommands::ChooseAndOpenArchive() {
 }
 
 void MainWindowCommands::AddFile() {
-    const OpenFileAnswer answer =
-        person_.ShowOpen({Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString()});
+    const OpenFileAnswer answer = person_.ShowOpen(
+        {Text(texts::kAddFileTitle), Text(texts::kAddFileFilter), QString(), QString()});
     AddChosenFile(answer.fileName, answer.fileTitle);
 }
 
@@ -329,9 +342,13 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
         ShowFailure(*problem);
         return;
     }
+    // A listed name that differs only in letter case is the same member: its content is
+    // replaced and it keeps its name, as a file copied over another does where names ignore case.
+    const int listed = state_.IndexOfMember(name);
+    const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(name));
-    if (state_.IndexOfMember(name) == kNoSelection) {
+    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
     }
@@ -384,12 +401,22 @@ void MainWindowCommands::RenameSelected() {
         ShowFailure(*problem);
         return;
     }
-    if (state_.IndexOfMember(newName) != kNoSelection) {
-        ShowFailure(
-            QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.").arg(Quoted(newName)));
-        return;
+    // Another entry of the same name but for letter case is taken; the entry itself may change
+    // the case of its letters.
+    const QStringList& members = state_.Members();
+    for (int other = 0; other < members.size(); ++other) {
+        if (other != position && SameMemberName(members.at(other), newName)) {
+            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
+                            .arg(Quoted(newName)));
+            return;
+        }
     }
-    RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    try {
+        RenameNoReplace(MemberPath(oldName), MemberPath(newName));
+    } catch (const Error& error) {
+        // The work folder is no concern of the person's: say what happened to the typed name.
+        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+    }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
     state_.Select(position);
@@ -405,8 +432,16 @@ void MainWindowCommands::SaveArchive() {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer);
+    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
+        RememberArchiveFolder(archivePath.toStdString());
+    }
     TestButtons();
+}
+
+void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {
+    if (folders_ != nullptr) {
+        folders_->Remember(QString::fromStdString(archivePath));
+    }
 }
 
 void MainWindowCommands::ExtractToFolder() {

@@ -16,13 +16,16 @@
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class WorkFolderLease;
 
 class MainWindowCommands {
   public:
     // tempBase: the folder under which work folders are made (see TempFolderBase).
-    // state and person must outlive this object.
-    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase);
+    // state, person and folders must outlive this object. folders, when given, remembers the
+    // folder of each archive opened or saved, and the choose dialog starts there.
+    MainWindowCommands(MainWindowState& state, Person& person, std::string tempBase,
+                       ArchiveFolderMemory* folders = nullptr);
     ~MainWindowCommands();
     MainWindowCommands(const MainWindowCommands&) = delete;
     MainWindowCommands& operator=(const MainWindowCommands&) = delete;
@@ -61,8 +64,8 @@ class MainWindowCommands {
     // The compression pair shows the method the reader found, even when the read then fails.
     // Members named with a leading "." are read but, being hidden files here, neither listed nor
     // saved: a message names them. Members kept as stored because they are not consistent
-    // streams are named in one warning after the open. A path box naming no ordinary file opens nothing and says
-    // nothing. Ends with TestButtons. Never throws.
+    // streams are named in one warning after the open. A path box naming no ordinary file
+    // opens nothing and says nothing. Ends with TestButtons. Never throws.
     void QuobOpen();
 
     // Puts the trimmed text into the path box and opens it, unless it is empty. Never throws.
@@ -94,6 +97,7 @@ class MainWindowCommands {
     void OpenSelected();
     void RenameSelected();
     void SaveArchive();
+    void RememberArchiveFolder(const std::string& archivePath);
     void ExtractToFolder();
     // False when an archive was there but could not be read (the failure has been shown).
     bool ReadPathBoxArchive();
@@ -108,6 +112,7 @@ class MainWindowCommands {
     MainWindowState& state_;
     Person& person_;
     std::string tempBase_;
+    ArchiveFolderMemory* folders_;
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
 };

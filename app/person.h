@@ -20,6 +20,7 @@ struct OpenFileRequest {
     QString dialogTitle;
     QString filter;
     QString fileName;  // initial file name
+    QString folder;    // where the dialog starts; empty: wherever the dialog likes
 };
 
 struct OpenFileAnswer {

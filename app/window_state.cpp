@@ -18,6 +18,10 @@ bool MemberNameLess(const QString& left, const QString& right) {
     return collator.compare(left, right) < 0;
 }
 
+bool SameMemberName(const QString& left, const QString& right) {
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
 MainWindowState::MainWindowState(QString initialPathText, QObject* parent)
     : QObject(parent), pathText_(std::move(initialPathText)) {}
 
@@ -30,8 +34,14 @@ void MainWindowState::SetPathText(const QString& text) {
 }
 
 int MainWindowState::IndexOfMember(const QString& name) const {
-    const int index = members_.IndexOf(name);
-    return index < 0 ? kNoSelection : index;
+    if (const int exact = members_.IndexOf(name); exact >= 0) {
+        return exact;
+    }
+    const QStringList& names = members_.Names();
+    const auto same = std::find_if(names.begin(), names.end(), [&name](const QString& listed) {
+        return SameMemberName(listed, name);
+    });
+    return same == names.end() ? kNoSelection : static_cast<int>(same - names.begin());
 }
 
 int MainWindowState::AddMemberSorted(const QString& name) {

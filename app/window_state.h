@@ -21,6 +21,10 @@ inline constexpr int kNoSelection = -1;
 // equal but for case keep their arrival order.
 bool MemberNameLess(const QString& left, const QString& right);
 
+// Names equal but for letter case (Unicode case folding, Cyrillic letters included) name one
+// member, as on the format's home platform, whose file names ignore case.
+bool SameMemberName(const QString& left, const QString& right);
+
 class MainWindowState : public QObject {
     Q_OBJECT
 
@@ -39,7 +43,7 @@ class MainWindowState : public QObject {
     MemberListModel& MemberModel() { return members_; }
     const QStringList& Members() const { return members_.Names(); }
     int MemberCount() const { return members_.Count(); }
-    // Position of the entry whose text is exactly name, or kNoSelection.
+    // Position of the entry that is name (SameMemberName; an exact match first), or kNoSelection.
     int IndexOfMember(const QString& name) const;
     // Sorted insertion: after every entry not greater than name. Returns the position used.
     // The selection keeps pointing at the same entry.

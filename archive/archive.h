@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_stream.h"
+
 namespace quob {
 
 inline constexpr std::uint8_t kMethodStored = 0;
@@ -63,6 +65,11 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 enum class ExistingFiles { Replace, Keep };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     ArchiveObserver& observer, ExistingFiles existing = ExistingFiles::Replace);
+// The same for an archive already open as bytes (standard input); archiveName names it in
+// messages.
+bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
+                    const std::string& destFolder, ArchiveObserver& observer,
+                    ExistingFiles existing = ExistingFiles::Replace);
 
 struct MemberInfo {
     std::string name;              // UTF-8
@@ -81,10 +88,13 @@ struct ArchiveListing {
 // from the counts of its stream, checked as TestArchive checks it, without decoding the data.
 // Throws quob::Error with the reader's messages.
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes = false);
+ArchiveListing ReadArchiveCatalog(ByteSource& archive, const std::string& archiveName,
+                                  bool withOriginalSizes = false);
 
 // Checks the whole archive: the catalog as above and, under method 1, whether every member is a
 // consistent stream. Writes nothing. Returns the names, in catalog order, of the members that are
 // not (an extraction keeps them as stored); throws quob::Error for a malformed archive.
 std::vector<std::string> TestArchive(const std::string& archivePath);
+std::vector<std::string> TestArchive(ByteSource& archive, const std::string& archiveName);
 
 }  // namespace quob

@@ -1,8 +1,5 @@
 #include "archive/catalog_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <unordered_set>
 
 #include "archive/compression.h"
@@ -10,50 +7,49 @@
 #include "archive/member_name.h"
 #include "base/error.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
-#include "platform/fd_io.h"
 
 namespace quob {
 
 namespace {
 
-// Sequential reads through a block buffer, so the catalog costs one system call per 64 KiB.
+// Sequential reads through a block buffer, so the catalog costs one read of the source per
+// 64 KiB; an archive in memory is read in place.
 class BlockReader {
   public:
-    BlockReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    explicit BlockReader(ByteSource& archive) : archive_(archive) {
+        if (const auto* memory = dynamic_cast<const MemorySource*>(&archive)) {
+            data_ = memory->Data();
+            filled_ = static_cast<std::size_t>(memory->Size());
+            inPlace_ = true;
+        }
+    }
 
-    // The next byte, or -1 at the end of the file.
+    // The next byte, or -1 at the end of the archive.
     int Next() {
         if (next_ == filled_ && !Refill()) {
             return -1;
         }
-        return static_cast<unsigned char>(block_[next_++]);
+        return data_[next_++];
     }
 
     std::uint64_t Position() const { return blockStart_ + next_; }
 
   private:
     bool Refill() {
+        if (inPlace_) {
+            return false;
+        }
         blockStart_ += filled_;
         next_ = 0;
-        filled_ = 0;
-        for (;;) {
-            const ssize_t got =
-                ::pread(fd_, block_, sizeof block_, static_cast<off_t>(blockStart_));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                ThrowErrno(errno, path_);
-            }
-            filled_ = static_cast<std::size_t>(got);
-            return filled_ > 0;
-        }
+        filled_ = archive_.ReadAt(blockStart_, block_, sizeof block_);
+        data_ = block_;
+        return filled_ > 0;
     }
 
-    int fd_;
-    std::string path_;
-    char block_[64 * 1024];
+    ByteSource& archive_;
+    const std::uint8_t* data_ = block_;
+    bool inPlace_ = false;
+    std::uint8_t block_[64 * 1024];
     std::uint64_t blockStart_ = 0;
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
@@ -144,10 +140,10 @@ CatalogMember LocateMember(NamedEntry entry, std::uint64_t dataStart, std::uint6
 
 }  // namespace
 
-ArchiveCatalog ReadCatalog(int archiveFd, const std::string& archivePath,
+ArchiveCatalog ReadCatalog(ByteSource& archive, const std::string& archivePath,
                            const std::function<void(std::uint8_t)>& onMethod) {
-    const std::uint64_t fileSize = FileSizeOf(archiveFd, archivePath);
-    BlockReader reader(archiveFd, archivePath);
+    const std::uint64_t fileSize = archive.Size();
+    BlockReader reader(archive);
     for (const char expected : kSignature) {
         if (reader.Next() != static_cast<unsigned char>(expected)) {
             throw Error(kErrorNotAnArchive, kTextNotAnArchive);

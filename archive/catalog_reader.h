@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_stream.h"
+
 namespace quob {
 
 struct CatalogMember {
@@ -20,12 +22,12 @@ struct ArchiveCatalog {
     std::vector<CatalogMember> members;  // catalog order
 };
 
-// Reads the archive open at archiveFd from its first byte: signature, method code (handed to
+// Reads the archive from its first byte: signature, method code (handed to
 // onMethod before the catalog is read), catalog. Throws quob::Error, naming archivePath, for a
 // missing signature or catalog, a method code without a codec, a catalog cut off by the end of
 // the file, a malformed entry, a name that is not a plain file name, a name given twice or a
-// member range outside the data region. Reads only; the file position is left undefined.
-ArchiveCatalog ReadCatalog(int archiveFd, const std::string& archivePath,
+// member range outside the data region. Reads only.
+ArchiveCatalog ReadCatalog(ByteSource& archive, const std::string& archivePath,
                            const std::function<void(std::uint8_t)>& onMethod = {});
 
 }  // namespace quob

@@ -51,12 +51,7 @@ CatalogEntry ParseEntryText(std::string_view entryText, const std::string& archi
 }
 
 std::string DisplayName(std::string_view name1251) {
-    std::string text;
-    for (const char byte : name1251) {
-        const std::optional<std::string> converted = Windows1251ToUtf8(std::string_view(&byte, 1));
-        text += converted ? *converted : std::string("?");
-    }
-    return text;
+    return Windows1251ToUtf8(name1251).value_or(std::string(name1251));
 }
 
 }  // namespace quob

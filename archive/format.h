@@ -40,7 +40,7 @@ std::string FormatEntryText(std::string_view name1251, std::uint64_t start, std:
 // not a signed 32-bit decimal number.
 CatalogEntry ParseEntryText(std::string_view entryText, const std::string& archivePath);
 
-// Windows-1251 text made fit for a message: undefined bytes become "?".
+// Windows-1251 text made fit for a message, as UTF-8.
 std::string DisplayName(std::string_view name1251);
 
 }  // namespace quob

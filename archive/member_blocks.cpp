@@ -1,6 +1,6 @@
 #include "archive/member_blocks.h"
 
-#include "platform/fd_io.h"
+#include <stdexcept>
 
 namespace quob {
 
@@ -15,14 +15,20 @@ bool IsSmall(const CatalogMember& member) {
 
 }  // namespace
 
-SmallMemberBlocks::SmallMemberBlocks(int archiveFd, const std::vector<CatalogMember>& members,
-                                     std::string archivePath)
-    : archiveFd_(archiveFd), members_(members), archivePath_(std::move(archivePath)) {}
+SmallMemberBlocks::SmallMemberBlocks(ByteSource& archive, const std::vector<CatalogMember>& members)
+    : archive_(archive), members_(members) {
+    if (const auto* memory = dynamic_cast<const MemorySource*>(&archive)) {
+        inMemory_ = memory->Data();
+    }
+}
 
 std::span<const std::uint8_t> SmallMemberBlocks::Find(std::size_t index) {
     const CatalogMember& member = members_[index];
     if (!IsSmall(member)) {
         return {};
+    }
+    if (inMemory_ != nullptr) {
+        return {inMemory_ + member.fileOffset, static_cast<std::size_t>(member.storedSize)};
     }
     const bool inBlock = member.fileOffset >= blockStart_ &&
                          member.fileOffset + member.storedSize <= blockStart_ + block_.size();
@@ -46,8 +52,14 @@ void SmallMemberBlocks::LoadFrom(std::size_t index) {
         end += member.storedSize;
     }
     block_.resize(static_cast<std::size_t>(end - start));
-    FileRangeSource source(archiveFd_, start, end - start, archivePath_);
-    source.ReadAt(0, block_.data(), block_.size());
+    for (std::size_t done = 0; done < block_.size();) {
+        const std::size_t got =
+            archive_.ReadAt(start + done, block_.data() + done, block_.size() - done);
+        if (got == 0) {
+            throw std::logic_error("archive shorter than its checked catalog");
+        }
+        done += got;
+    }
     blockStart_ = start;
 }
 

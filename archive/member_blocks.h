@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "archive/catalog_reader.h"
@@ -16,19 +15,19 @@ namespace quob {
 class SmallMemberBlocks {
   public:
     // members must stay alive and unchanged while this object is used.
-    SmallMemberBlocks(int archiveFd, const std::vector<CatalogMember>& members,
-                      std::string archivePath);
+    SmallMemberBlocks(ByteSource& archive, const std::vector<CatalogMember>& members);
 
     // The stored bytes of members[index] when the member is small; an empty span for a larger or
-    // empty one, which the caller reads as a stream. Throws quob::Error on a read failure.
+    // empty one, which the caller reads as a stream. An archive in memory is never copied.
+    // Throws on a read failure.
     std::span<const std::uint8_t> Find(std::size_t index);
 
   private:
     void LoadFrom(std::size_t index);
 
-    int archiveFd_;
+    ByteSource& archive_;
+    const std::uint8_t* inMemory_ = nullptr;
     const std::vector<CatalogMember>& members_;
-    std::string archivePath_;
     std::vector<std::uint8_t> block_;
     std::uint64_t blockStart_ = 0;
 };

@@ -1,7 +1,4 @@
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -35,16 +32,11 @@ struct PlannedMember {
                 "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
 }
 
-bool IsSameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The previous archive at archivePath is replaced only at the end, so when it lies in the folder
 // it is still there while the folder is listed: it is left out, never stored inside its successor.
 std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
                                        const std::string& archivePath) {
-    struct stat previous {};
-    const bool hasPrevious = ::stat(archivePath.c_str(), &previous) == 0;
+    const PathStatus previous = StatusOf(archivePath, true);
     std::vector<PlannedMember> members;
     for (const std::string& name : ListOrdinaryFiles(sourceFolder)) {
         PlannedMember member;
@@ -52,18 +44,18 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         member.path = JoinPath(sourceFolder, name);
         // Only measured here; it is opened when it is read, and a size that changes by then
         // fails the save.
-        struct stat info {};
-        if (::lstat(member.path.c_str(), &info) != 0) {
-            ThrowErrno(errno, member.path);
+        const PathStatus info = StatusOf(member.path, false);
+        if (!info.Exists()) {
+            ThrowErrno(ENOENT, member.path);
         }
-        if (hasPrevious && IsSameFile(info, previous)) {
+        if (info.IsSameFileAs(previous)) {
             continue;
         }
         if (const std::optional<std::string> problem = MemberNameProblem(name)) {
             throw Error(kErrorBadName, *problem + " Архив не сохранён.");
         }
         member.name1251 = *Utf8ToWindows1251(name);
-        member.sourceSize = static_cast<std::uint64_t>(info.st_size);
+        member.sourceSize = info.size;
         members.push_back(std::move(member));
     }
     return members;
@@ -129,35 +121,26 @@ struct Replaced {
 // A symbolic link at the archive path stands for its target: the new archive replaces the file
 // the link names and the link stays. A dangling link is replaced itself.
 std::string ReplacedFile(const std::string& archivePath) {
-    struct stat info {};
-    if (::lstat(archivePath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (StatusOf(archivePath, false).kind != PathKind::kLink) {
         return archivePath;
     }
-    char* resolved = ::realpath(archivePath.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return archivePath;
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    std::string target = ResolvedPath(archivePath);
+    return target.empty() ? archivePath : target;
 }
 
 Replaced InspectTarget(const std::string& archivePath) {
-    struct stat info {};
-    if (::stat(archivePath.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            return {DefaultFileMode(), false};
-        }
-        ThrowErrno(errno, archivePath);
+    const PathStatus info = StatusOf(archivePath, true);
+    if (!info.Exists()) {
+        return {DefaultFileMode(), false};
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (info.kind == PathKind::kFolder) {
         ThrowErrno(EISDIR, archivePath);
     }
     // The rename at the end would put a file in place of a device or FIFO (as root, /dev/null).
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != PathKind::kRegular) {
         throw Error(EINVAL, "«" + archivePath + "» не является обычным файлом: архив не сохранён.");
     }
-    return {static_cast<unsigned>(info.st_mode & 0777), true};
+    return {info.mode & 0777, true};
 }
 
 void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,

@@ -6,6 +6,37 @@
 
 namespace quob {
 
+namespace {
+
+class RangeSource final : public ByteSource {
+  public:
+    RangeSource(ByteSource& whole, std::uint64_t offset, std::uint64_t size)
+        : whole_(whole), offset_(offset), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        if (offset >= size_) {
+            return 0;
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        return whole_.ReadAt(offset_ + offset, dst, wanted);
+    }
+
+  private:
+    ByteSource& whole_;
+    std::uint64_t offset_;
+    std::uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> ByteSource::Slice(std::uint64_t offset, std::uint64_t size) {
+    return std::make_unique<RangeSource>(*this, offset, size);
+}
+
+std::unique_ptr<ByteSource> MemorySource::Slice(std::uint64_t offset, std::uint64_t size) {
+    return std::make_unique<MemorySource>(data_ + offset, static_cast<std::size_t>(size));
+}
+
 std::uint64_t ByteSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
     if (const auto* memory = dynamic_cast<const MemorySource*>(&in)) {
         Write(memory->Data(), memory->Size());

@@ -21,6 +21,9 @@ class ByteSource {
     // Reads up to n bytes at offset into dst and returns how many were read; 0 only at the end.
     // Throws on an I/O error.
     virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
+    // Bytes [offset, offset + size) of this source, which must outlive the slice; the range must
+    // lie within Size(). Sources override it to keep what makes them fast (a file, memory).
+    virtual std::unique_ptr<ByteSource> Slice(std::uint64_t offset, std::uint64_t size);
 };
 
 // Sequential output. Throws on an I/O error.
@@ -39,6 +42,7 @@ class MemorySource final : public ByteSource {
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
+    std::unique_ptr<ByteSource> Slice(std::uint64_t offset, std::uint64_t size) override;
     const std::uint8_t* Data() const { return data_; }
 
   private:

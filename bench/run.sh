@@ -17,7 +17,8 @@ for tool in tar lz4 cmake ninja; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DQUOB_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target quob quob_make_corpus quob_measure >/dev/null
 quob="$build/bin/quob"
 measure="$build/bin/quob_measure"

@@ -10,6 +10,7 @@
 #include "cli/source_survey.h"
 #include "cli/terminal_names.h"
 #include "cli/tool_observer.h"
+#include "cli/tool_streams.h"
 #include "platform/fd_io.h"
 
 namespace quob::cli {
@@ -98,45 +99,57 @@ int RunPack(const CliRequest& request) {
 }
 
 int RunUnpack(const CliRequest& request) {
-    ArchiveInput archive(request.operands[0]);
+    const std::string& archive = request.operands[0];
+    const std::string& destFolder = request.operands[1];
     Reporting reporting{request.quiet, request.verbose, stdout};
-    ToolObserver observer(reporting, kPhaseDecompress, kPhaseUnpack, [&archive](std::string text) {
-        return archive.Describe(std::move(text));
-    });
-    return ExtractArchive(archive.Path(), request.operands[1], observer,
-                          request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace)
-               ? 0
-               : 1;
+    ToolObserver observer(reporting, kPhaseDecompress, kPhaseUnpack);
+    const ExistingFiles existing =
+        request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
+    if (archive == "-") {
+        ReReadableInput input(archive);
+        return ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing)
+                   ? 0
+                   : 1;
+    }
+    return ExtractArchive(archive, destFolder, observer, existing) ? 0 : 1;
 }
 
 int RunList(const CliRequest& request) {
-    ArchiveInput archive(request.operands[0]);
-    return WithNamesOf(archive, [&] {
-        const ArchiveListing listing = ReadArchiveCatalog(archive.Path(), request.longListing);
-        if (request.longListing) {
-            PrintLongListing(listing);
-            return 0;
-        }
-        for (const MemberInfo& member : listing.members) {
-            std::printf("%llu\t%s\n", static_cast<unsigned long long>(member.storedSize),
-                        NameFor(stdout, member.name).c_str());
-        }
+    const std::string& archive = request.operands[0];
+    ArchiveListing listing;
+    if (archive == "-") {
+        ReReadableInput input(archive);
+        listing = ReadArchiveCatalog(input.Source(), kStandardInputName, request.longListing);
+    } else {
+        listing = ReadArchiveCatalog(archive, request.longListing);
+    }
+    if (request.longListing) {
+        PrintLongListing(listing);
         return 0;
-    });
+    }
+    for (const MemberInfo& member : listing.members) {
+        std::printf("%llu\t%s\n", static_cast<unsigned long long>(member.storedSize),
+                    NameFor(stdout, member.name).c_str());
+    }
+    return 0;
 }
 
 int RunTest(const CliRequest& request) {
-    ArchiveInput archive(request.operands[0]);
-    return WithNamesOf(archive, [&] {
-        const std::vector<std::string> keptAsStored = TestArchive(archive.Path());
-        for (const std::string& name : keptAsStored) {
-            std::fprintf(stderr,
-                         "quob: файл %s в архиве не является правильным сжатым потоком: при "
-                         "распаковке он будет извлечён как записан в архиве.\n",
-                         MessageName(stderr, name).c_str());
-        }
-        return keptAsStored.empty() ? 0 : 1;
-    });
+    const std::string& archive = request.operands[0];
+    std::vector<std::string> keptAsStored;
+    if (archive == "-") {
+        ReReadableInput input(archive);
+        keptAsStored = TestArchive(input.Source(), kStandardInputName);
+    } else {
+        keptAsStored = TestArchive(archive);
+    }
+    for (const std::string& name : keptAsStored) {
+        std::fprintf(stderr,
+                     "quob: файл %s в архиве не является правильным сжатым потоком: при "
+                     "распаковке он будет извлечён как записан в архиве.\n",
+                     MessageName(stderr, name).c_str());
+    }
+    return keptAsStored.empty() ? 0 : 1;
 }
 
 }  // namespace quob::cli

@@ -16,10 +16,8 @@
 namespace quob::cli {
 namespace {
 
-constexpr const char* kStandardInput = "стандартный ввод";
 constexpr const char* kStandardOutput = "стандартный вывод";
 constexpr const char* kArchiveName = "archive.quob";
-constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
@@ -45,39 +43,6 @@ PrivateFolder::~PrivateFolder() {
     } catch (const Error&) {
         // Nothing more can be done here; the folder is private and under the temporary folder.
     }
-}
-
-ArchiveInput::ArchiveInput(const std::string& operand) : path_(operand) {
-    if (operand != "-") {
-        return;
-    }
-    folder_ = std::make_unique<PrivateFolder>();
-    path_ = JoinPath(folder_->Path(), kArchiveName);
-    std::unique_ptr<NewFile> copy = NewFile::TryCreate(path_);
-    if (!copy) {
-        ThrowErrno(EEXIST, path_);
-    }
-    FdSink sink(copy->Fd(), path_);
-    std::vector<std::uint8_t> block(kBlock);
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ThrowErrno(errno, kStandardInput);
-        }
-        if (got == 0) {
-            break;
-        }
-        sink.Write(block.data(), static_cast<std::size_t>(got));
-    }
-    sink.Flush();
-    copy->Commit();
-}
-
-std::string ArchiveInput::Describe(std::string text) const {
-    return folder_ ? Replaced(std::move(text), path_, kStandardInput) : text;
 }
 
 ArchiveOutput::ArchiveOutput(const std::string& operand) : path_(operand) {

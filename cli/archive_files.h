@@ -1,8 +1,7 @@
 #pragma once
 
-// The archive operand of the archive commands as a path the core can open: "-" is standard input
-// (copied into a private temporary folder first, since the reader seeks) or, for pack, standard
-// output (written there once the archive is complete).
+// The archive operand of pack as a path the writer can publish to: "-" is standard output, where
+// the archive goes once it is complete.
 
 #include <memory>
 #include <string>
@@ -19,19 +18,6 @@ class PrivateFolder {
     const std::string& Path() const { return path_; }
 
   private:
-    std::string path_;
-};
-
-class ArchiveInput {
-  public:
-    // Throws quob::Error when standard input cannot be read or copied.
-    explicit ArchiveInput(const std::string& operand);
-    const std::string& Path() const { return path_; }
-    // text with the copy's path replaced by "стандартный ввод", for messages from the core.
-    std::string Describe(std::string text) const;
-
-  private:
-    std::unique_ptr<PrivateFolder> folder_;
     std::string path_;
 };
 

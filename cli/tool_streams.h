@@ -11,6 +11,9 @@
 
 namespace quob::cli {
 
+// What messages call "-" as an input.
+inline constexpr const char* kStandardInputName = "стандартный ввод";
+
 // An input the codec may read more than once. "-" is standard input: read in place when it is a
 // regular file (from its current offset), otherwise copied to an unlinked temporary file first;
 // a named pipe or device is copied the same way. Throws quob::Error when the input cannot be

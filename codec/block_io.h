@@ -17,7 +17,7 @@ namespace quob::rle_detail {
 // slower. Each has kBufferSlack readable and writable bytes past its capacity, so the hot loops
 // may load and store fixed 16- or 32-byte chunks that run over the end of what they use.
 inline constexpr std::size_t kBufferAlignment = 64;
-inline constexpr std::size_t kBufferSlack = 64;
+inline constexpr std::size_t kBufferSlack = 128;
 
 struct AlignedDelete {
     void operator()(std::uint8_t* p) const {

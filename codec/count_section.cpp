@@ -1,56 +1,47 @@
 #include "codec/count_section.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstring>
 #include <stdexcept>
-#include <string>
 
 namespace quob::rle_detail {
 
-namespace {
+CountSection::CountSection() : tail_(AllocateBuffer(kBlock)) {}
 
-// A failed write to scratch space is no failure of the encoder: it parses the input again instead.
-bool AppendAll(ScratchFile& file, const std::uint8_t* data, std::size_t n) {
-    try {
-        file.Append(data, n);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+CountSection::~CountSection() = default;
+
+void CountSection::NextBlock() {
+    if (file_) {
+        WriteOut(tail_.get(), tailUsed_);
+    } else {
+        full_.push_back({std::move(tail_), tailUsed_});
+        tail_ = AllocateBuffer(kBlock);
     }
+    stored_ += tailUsed_;
+    tailUsed_ = 0;
 }
 
-}  // namespace
-
-CountSection::CountSection() : flushAt_(std::numeric_limits<std::size_t>::max()) {}
-
-CountSection::~CountSection() {
-    Clear();
-}
-
-void CountSection::AppendSlow(std::uint64_t c) {
-    // A long run's count is a long stretch of FF; in a spilled section it goes out in blocks.
-    std::uint64_t fill = c / 255;
-    while (fill > 0) {
-        if (bytes_.size() >= flushAt_) {
-            WriteOut();
-        }
-        const std::size_t step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(fill, flushAt_ - bytes_.size()));
-        bytes_.insert(bytes_.end(), step, std::uint8_t{0xFF});
+void CountSection::Append(std::uint64_t c) {
+    // A long run's count is a long stretch of FF, appended a block at a time.
+    for (std::uint64_t fill = c / 255; fill > 0;) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(fill, kBlock));
+        std::memset(Room(step), 0xFF, step);
+        Commit(step);
         fill -= step;
     }
-    if (bytes_.size() >= flushAt_) {
-        WriteOut();
-    }
-    bytes_.push_back(static_cast<std::uint8_t>(c % 255));
+    *Room(1) = static_cast<std::uint8_t>(c % 255);
+    Commit(1);
 }
 
-bool CountSection::WriteOut() {
-    if (!writeFailed_) {
-        writeFailed_ = !AppendAll(*file_, bytes_.data(), bytes_.size());
-        spilled_ += bytes_.size();
+// A failed write to scratch space is no failure of the encoder: it parses the input again instead.
+bool CountSection::WriteOut(const std::uint8_t* data, std::size_t n) {
+    if (!writeFailed_ && n > 0) {
+        try {
+            file_->Append(data, n);
+        } catch (const std::exception&) {
+            writeFailed_ = true;
+        }
     }
-    bytes_.clear();
     return !writeFailed_;
 }
 
@@ -62,62 +53,87 @@ bool CountSection::Spill(ScratchSpace* scratch) {
         return false;
     }
     std::unique_ptr<ScratchFile> file = scratch->Create();
-    if (!file || !AppendAll(*file, bytes_.data(), bytes_.size())) {
+    if (!file) {
+        return false;
+    }
+    try {
+        for (const FullBlock& block : full_) {
+            file->Append(block.bytes.get(), block.used);
+        }
+    } catch (const std::exception&) {
         return false;
     }
     file_ = std::move(file);
-    spilled_ = bytes_.size();
-    flushAt_ = kBlock;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(kBlock);
-    bytes_.swap(buffer);
+    full_.clear();
     return true;
 }
 
 bool CountSection::Finish() {
-    return !file_ || WriteOut();
+    if (!file_) {
+        return true;
+    }
+    WriteOut(tail_.get(), tailUsed_);
+    stored_ += tailUsed_;
+    tailUsed_ = 0;
+    return !writeFailed_;
 }
 
 void CountSection::Clear() {
-    std::vector<std::uint8_t>().swap(bytes_);
+    full_.clear();
     file_.reset();
-    spilled_ = 0;
-    flushAt_ = std::numeric_limits<std::size_t>::max();
+    tailUsed_ = 0;
+    stored_ = 0;
     writeFailed_ = false;
 }
 
 void CountSection::WriteTo(BufferedSink& out) const {
-    for (std::uint64_t offset = 0; offset < spilled_;) {
-        std::size_t room = 0;
-        std::uint8_t* dst = out.Room(room);
-        const std::size_t step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(room, spilled_ - offset));
-        file_->ReadExact(offset, dst, step);
-        out.Commit(step);
-        offset += step;
+    if (file_) {
+        for (std::uint64_t offset = 0; offset < stored_;) {
+            std::size_t room = 0;
+            std::uint8_t* dst = out.Room(room);
+            const std::size_t step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(room, stored_ - offset));
+            file_->ReadExact(offset, dst, step);
+            out.Commit(step);
+            offset += step;
+        }
+    } else {
+        for (const FullBlock& block : full_) {
+            out.Write(block.bytes.get(), block.used);
+        }
     }
-    out.Write(bytes_.data(), bytes_.size());
+    out.Write(tail_.get(), tailUsed_);
 }
 
-CountSection::Reader::Reader(const CountSection& section)
-    : section_(section), data_(section.bytes_.data()), length_(section.bytes_.size()) {
+CountSection::Reader::Reader(const CountSection& section) : section_(section) {
     if (section.file_) {
-        buffer_.reset(new std::uint8_t[kBlock]);
-        data_ = buffer_.get();
-        length_ = 0;
+        buffer_ = AllocateBuffer(kBlock);
     }
 }
 
 void CountSection::Reader::Refill() {
-    if (!buffer_ || fileOffset_ == section_.spilled_) {
-        throw std::logic_error("count section read past its end");
-    }
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, section_.spilled_ - fileOffset_));
-    section_.file_->ReadExact(fileOffset_, buffer_.get(), n);
-    fileOffset_ += n;
-    length_ = n;
     index_ = 0;
+    if (section_.file_) {
+        if (fileOffset_ < section_.stored_) {
+            length_ = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlock, section_.stored_ - fileOffset_));
+            section_.file_->ReadExact(fileOffset_, buffer_.get(), length_);
+            fileOffset_ += length_;
+            data_ = buffer_.get();
+            return;
+        }
+    } else if (nextBlock_ < section_.full_.size()) {
+        const FullBlock& block = section_.full_[nextBlock_++];
+        data_ = block.bytes.get();
+        length_ = block.used;
+        return;
+    } else if (nextBlock_ == section_.full_.size()) {
+        ++nextBlock_;
+        data_ = section_.tail_.get();
+        length_ = section_.tailUsed_;
+        return;
+    }
+    throw std::logic_error("count section read past its end");
 }
 
 }  // namespace quob::rle_detail

@@ -1,7 +1,8 @@
 #pragma once
 
 // One of the encoder's two count sections (literal lengths or repeat counts): appended to in input
-// order while the input is measured, then written out and read back from its start.
+// order while the input is measured, then written out and read back from its start. It is kept
+// in memory blocks, or in a scratch file once spilled.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,23 +15,29 @@ namespace quob::rle_detail {
 
 class CountSection {
   public:
+    static constexpr std::size_t kBlock = std::size_t{256} << 10;
+
     CountSection();
     ~CountSection();
     CountSection(const CountSection&) = delete;
     CountSection& operator=(const CountSection&) = delete;
 
-    // Appends the chunked count c. Once spilled, a failed write to the scratch file is not
-    // reported here: the section stops storing and Finish() returns false.
-    void Append(std::uint64_t c) {
-        if (c < 255 && bytes_.size() < flushAt_) {
-            bytes_.push_back(static_cast<std::uint8_t>(c));
-            return;
+    // Room for n bytes (at most kBlock) at the end of the section; Commit(k), k <= n, then appends
+    // the first k of them. Once spilled, a failed write to the scratch file is not reported here:
+    // the section stops storing and Finish() returns false.
+    std::uint8_t* Room(std::size_t n) {
+        if (n > kBlock - tailUsed_) {
+            NextBlock();
         }
-        AppendSlow(c);
+        return tail_.get() + tailUsed_;
     }
+    void Commit(std::size_t k) { tailUsed_ += k; }
+
+    // Appends the chunked count c.
+    void Append(std::uint64_t c);
 
     // Bytes appended so far.
-    std::uint64_t Size() const { return spilled_ + bytes_.size(); }
+    std::uint64_t Size() const { return stored_ + tailUsed_; }
 
     // Moves the content to a new file of `scratch` and keeps later counts there, so memory holds
     // only a write buffer. Returns false when there is no scratch space or the file cannot be
@@ -47,11 +54,12 @@ class CountSection {
     // Writes the whole section to out. Throws when the scratch file cannot be read.
     void WriteTo(BufferedSink& out) const;
 
-    // Reads the section's counts back in order, from the start. A spilled section must have been
+    // Reads the section back in order, from the start. A spilled section must have been
     // finished, and the section must stay unchanged while a reader is in use.
     class Reader {
       public:
         explicit Reader(const CountSection& section);
+
         // The next count; throws when the scratch file cannot be read.
         std::uint64_t Next() {
             std::uint64_t c = 0;
@@ -67,49 +75,40 @@ class CountSection {
             }
         }
 
-        // Next() n times into counts[0, n). Counts below 255 are one byte each, the common case
-        // where counts are many; the loop keeps its position in locals, since the stores into
-        // counts could otherwise alias the reader's members.
-        void Take(std::uint64_t* counts, std::size_t n) {
-            std::size_t k = 0;
-            while (k < n) {
-                if (index_ == length_) {
-                    Refill();
-                }
-                const std::uint8_t* const data = data_;
-                const std::size_t length = length_;
-                std::size_t index = index_;
-                while (k < n && index < length && data[index] != 0xFF) {
-                    counts[k++] = data[index++];
-                }
-                index_ = index;
-                if (k < n && index < length) {
-                    counts[k++] = Next();
-                }
-            }
+        // The section bytes at hand from the read position on (may be none), for loops that
+        // consume them in place; Advance(n), n at most `available`, moves past them.
+        const std::uint8_t* Buffered(std::size_t& available) const {
+            available = length_ - index_;
+            return data_ + index_;
         }
+        void Advance(std::size_t n) { index_ += n; }
 
       private:
         void Refill();
 
         const CountSection& section_;
-        std::unique_ptr<std::uint8_t[]> buffer_;
-        const std::uint8_t* data_;
-        std::size_t length_;
+        AlignedBuffer buffer_;  // for a spilled section
+        const std::uint8_t* data_ = nullptr;
+        std::size_t length_ = 0;
         std::size_t index_ = 0;
+        std::size_t nextBlock_ = 0;  // in memory: the next of the full blocks, then the tail
         std::uint64_t fileOffset_ = 0;
     };
 
   private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    struct FullBlock {
+        AlignedBuffer bytes;
+        std::size_t used;
+    };
 
-    void AppendSlow(std::uint64_t c);
-    bool WriteOut();
+    void NextBlock();
+    bool WriteOut(const std::uint8_t* data, std::size_t n);
 
-    std::vector<std::uint8_t> bytes_;
-    std::size_t flushAt_;  // buffered bytes that go to the file, when there is one
+    std::vector<FullBlock> full_;  // in memory only
+    AlignedBuffer tail_;
+    std::size_t tailUsed_ = 0;
+    std::uint64_t stored_ = 0;  // bytes in full_, or in the file
     std::unique_ptr<ScratchFile> file_;
-    std::uint64_t spilled_ = 0;
     bool writeFailed_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "codec/block_io.h"
@@ -19,7 +20,9 @@ namespace rle_detail {
 
 namespace {
 
-constexpr std::uint64_t kInMemorySectionsCap = std::uint64_t{8} << 20;
+// Counts up to this size stay in memory (a few percent of a large mixed input); beyond it they go
+// to scratch files, so memory stays bounded.
+constexpr std::uint64_t kInMemorySectionsCap = std::uint64_t{24} << 20;
 constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
 
 enum class CountStore {
@@ -31,15 +34,14 @@ enum class CountStore {
 struct EncodePlan {
     ParseTotals totals;
     std::uint64_t inputSize = 0;
-    std::uint64_t lengthsSize = 0;  // section 1 without Z and terminator
-    std::uint64_t repeatsSize = 0;
-    std::uint64_t repeatedBytes = 0;  // input bytes not in the data section
     CountStore store = CountStore::kMemory;
     CountSection lengths;
     CountSection repeats;
 
     std::uint64_t EncodedSize() const {
-        return inputSize == 0 ? 0 : 2 + lengthsSize + repeatsSize + inputSize - repeatedBytes;
+        return inputSize == 0
+                   ? 0
+                   : 2 + totals.lengthsSize + totals.repeatsSize + inputSize - totals.repeatedBytes;
     }
     void DropCounts() {
         store = CountStore::kNone;
@@ -67,33 +69,71 @@ class PassProgress {
     std::uint64_t pass_ = 0;
 };
 
+// Counts are taken in place this many at a time.
+constexpr std::size_t kCountRoom = 4096;
+
+// Room for counts nobody keeps.
+struct DiscardedCounts {
+    std::uint8_t lengths[kCountRoom];
+    std::uint8_t repeats[kCountRoom];
+};
+
+// Keeps the count sections of the plan while they fit in memory or scratch files.
+class KeptCounts {
+  public:
+    KeptCounts(EncodePlan& plan, ScratchSpace* scratch) : plan_(plan), scratch_(scratch) {}
+
+    std::size_t Reserve(std::uint8_t*& lengths, std::uint8_t*& repeats) {
+        MakeRoom(2 * kCountRoom);
+        if (plan_.store == CountStore::kNone) {
+            lengths = discarded_.lengths;
+            repeats = discarded_.repeats;
+        } else {
+            lengths = plan_.lengths.Room(kCountRoom);
+            repeats = plan_.repeats.Room(kCountRoom);
+        }
+        return kCountRoom;
+    }
+    void Commit(std::size_t n) {
+        if (plan_.store != CountStore::kNone) {
+            plan_.lengths.Commit(n);
+            plan_.repeats.Commit(n);
+        }
+    }
+    void Long(std::uint64_t literals, std::uint64_t repeats) {
+        MakeRoom(literals / 255 + repeats / 255 + 2);
+        if (plan_.store != CountStore::kNone) {
+            plan_.lengths.Append(literals);
+            plan_.repeats.Append(repeats);
+        }
+    }
+
+  private:
+    // Spills the sections before they would grow past the memory share, or drops them when
+    // they cannot be spilled.
+    void MakeRoom(std::uint64_t bytes) {
+        if (plan_.store == CountStore::kMemory &&
+            plan_.lengths.Size() + plan_.repeats.Size() + bytes > kInMemorySectionsCap) {
+            if (plan_.lengths.Spill(scratch_) && plan_.repeats.Spill(scratch_)) {
+                plan_.store = CountStore::kSpilled;
+            } else {
+                plan_.DropCounts();
+            }
+        }
+    }
+
+    EncodePlan& plan_;
+    ScratchSpace* scratch_;
+    DiscardedCounts discarded_;
+};
+
 // Measures the input; keepCounts: keep the count sections for writing them.
 void Measure(ByteSource& in, bool keepCounts, ScratchSpace* scratch, EncodePlan& plan,
              const PassProgress& progress) {
     plan.inputSize = in.Size();
     plan.store = keepCounts ? CountStore::kMemory : CountStore::kNone;
-    plan.totals = ParseSegments(
-        in,
-        [&](std::uint64_t literals, std::uint64_t repeats) {
-            plan.lengthsSize += literals / 255 + 1;
-            plan.repeatsSize += repeats / 255 + 1;
-            plan.repeatedBytes += repeats;
-            if (plan.store == CountStore::kNone) {
-                return;
-            }
-            if (plan.store == CountStore::kMemory &&
-                plan.lengthsSize + plan.repeatsSize > kInMemorySectionsCap) {
-                if (plan.lengths.Spill(scratch) && plan.repeats.Spill(scratch)) {
-                    plan.store = CountStore::kSpilled;
-                } else {
-                    plan.DropCounts();
-                    return;
-                }
-            }
-            plan.lengths.Append(literals);
-            plan.repeats.Append(repeats);
-        },
-        progress);
+    KeptCounts counts(plan, scratch);
+    plan.totals = ParseSegments(in, counts, progress);
     if (plan.store == CountStore::kSpilled && !(plan.lengths.Finish() && plan.repeats.Finish())) {
         plan.DropCounts();
     }
@@ -110,36 +150,47 @@ class DataSectionWriter {
         cursor_.Skip(repeats);
     }
 
-    // Segment() for each pair literals[k], repeats[k]. Inputs of short segments have one per few
-    // bytes, so this loop keeps its positions in locals: a store through a byte pointer may alias
-    // any member and would force the members back to memory for every segment.
-    void Segments(const std::uint64_t* literals, const std::uint64_t* repeats, std::size_t count) {
-        std::size_t k = 0;
-        while (k < count) {
+    // Writes `count` segments whose counts come from the two readers. This is the encoder's
+    // second loop: where a segment's counts are one byte each, its literals at most 16 bytes and
+    // all of its bytes buffered, whole batches run on plain pointers, each literal stretch moved
+    // as one 16-byte copy (the buffers have slack behind them); the rest goes through Segment().
+    void Segments(CountSection::Reader& lengths, CountSection::Reader& repeats,
+                  std::uint64_t count) {
+        while (count > 0) {
+            std::size_t lengthsBuffered = 0;
+            std::size_t repeatsBuffered = 0;
+            const std::uint8_t* const lp = lengths.Buffered(lengthsBuffered);
+            const std::uint8_t* const rp = repeats.Buffered(repeatsBuffered);
             std::size_t available = 0;
             const std::uint8_t* const window = cursor_.Buffered(available);
-            std::size_t used = 0;
             std::size_t room = 0;
             std::uint8_t* const first = out_.Room(room);
-            std::uint8_t* dst = first;
-            for (; k < count; ++k) {
-                const std::uint64_t n = literals[k];
-                if (n > kShortStretch || n > room || n > available - used ||
-                    repeats[k] > available - used - n) {
+            const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(
+                {count, lengthsBuffered, repeatsBuffered, room / kShortStretch}));
+            const std::uint8_t* from = window;
+            const std::uint8_t* const fromEnd = window + available;
+            std::uint8_t* to = first;
+            std::size_t k = 0;
+            for (; k < limit; ++k) {
+                const unsigned literalCount = lp[k];
+                const unsigned repeatCount = rp[k];
+                // literalCount - 1 wraps for 0, which only an FF chain ends in.
+                if (literalCount - 1 >= kShortStretch || repeatCount == 0xFF ||
+                    literalCount + repeatCount > static_cast<std::size_t>(fromEnd - from)) {
                     break;
                 }
-                for (std::size_t b = 0; b < n; ++b) {
-                    dst[b] = window[used + b];
-                }
-                dst += n;
-                room -= n;
-                used += n + repeats[k];
+                Copy16(to, from);
+                to += literalCount;
+                from += literalCount + repeatCount;
             }
-            out_.Commit(static_cast<std::size_t>(dst - first));
-            cursor_.Advance(used);
-            if (k < count) {
-                Segment(literals[k], repeats[k]);
-                ++k;
+            lengths.Advance(k);
+            repeats.Advance(k);
+            cursor_.Advance(static_cast<std::size_t>(from - window));
+            out_.Commit(static_cast<std::size_t>(to - first));
+            count -= k;
+            if (k == 0) {
+                Segment(lengths.Next(), repeats.Next());
+                --count;
             }
         }
     }
@@ -149,6 +200,8 @@ class DataSectionWriter {
 
   private:
     static constexpr std::size_t kShortStretch = 16;
+
+    static void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 
     SourceCursor cursor_;
     BufferedSink& out_;
@@ -164,39 +217,65 @@ void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassPr
     DataSectionWriter data(in, out);
     CountSection::Reader lengthReader(plan.lengths);
     CountSection::Reader repeatReader(plan.repeats);
-    constexpr std::size_t kBatch = 4096;
-    std::uint64_t literals[kBatch];
-    std::uint64_t repeats[kBatch];
-    std::uint64_t nextProgress = kProgressStep;
+    // Progress comes between batches of segments, so about every few MiB of input.
+    constexpr std::uint64_t kProgressBatch = std::uint64_t{1} << 16;
     for (std::uint64_t left = plan.totals.segments; left > 0;) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBatch));
-        lengthReader.Take(literals, count);
-        repeatReader.Take(repeats, count);
-        data.Segments(literals, repeats, count);
+        const std::uint64_t count = std::min(left, kProgressBatch);
+        data.Segments(lengthReader, repeatReader, count);
         left -= count;
-        if (data.Position() >= nextProgress) {
-            progress(data.Position());
-            nextProgress = data.Position() + kProgressStep;
-        }
+        progress(data.Position());
     }
     data.Finish();
 }
+
+// Writes one count section straight to the output while the input is parsed again.
+template <bool kLengths>
+class CountsToSink {
+  public:
+    explicit CountsToSink(BufferedSink& out) : out_(out) {}
+    std::size_t Reserve(std::uint8_t*& lengths, std::uint8_t*& repeats) {
+        std::size_t room = 0;
+        std::uint8_t* const target = out_.Room(room);
+        lengths = kLengths ? target : discarded_.lengths;
+        repeats = kLengths ? discarded_.repeats : target;
+        return std::min(room, kCountRoom);
+    }
+    void Commit(std::size_t n) { out_.Commit(n); }
+    void Long(std::uint64_t literals, std::uint64_t repeats) {
+        out_.PutCount(kLengths ? literals : repeats);
+    }
+
+  private:
+    BufferedSink& out_;
+    DiscardedCounts discarded_;
+};
+
+// Writes the data section while the input is parsed again.
+class DataToSink {
+  public:
+    explicit DataToSink(DataSectionWriter& data) : data_(data) {}
+    std::size_t Reserve(std::uint8_t*&, std::uint8_t*&) { return 0; }
+    void Commit(std::size_t) {}
+    void Long(std::uint64_t literals, std::uint64_t repeats) { data_.Segment(literals, repeats); }
+
+  private:
+    DataSectionWriter& data_;
+};
 
 void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
                    PassProgress& progress) {
     out.Put(plan.totals.zeroCount);
     progress.StartPass(3);
-    ParseSegments(
-        in, [&](std::uint64_t literals, std::uint64_t) { out.PutCount(literals); }, progress);
+    CountsToSink<true> lengths(out);
+    ParseSegments(in, lengths, progress);
     out.Put(0);
     progress.StartPass(4);
-    ParseSegments(
-        in, [&](std::uint64_t, std::uint64_t repeats) { out.PutCount(repeats); }, progress);
+    CountsToSink<false> repeats(out);
+    ParseSegments(in, repeats, progress);
     progress.StartPass(5);
     DataSectionWriter data(in, out);
-    ParseSegments(
-        in, [&](std::uint64_t literals, std::uint64_t repeats) { data.Segment(literals, repeats); },
-        progress);
+    DataToSink segments(data);
+    ParseSegments(in, segments, progress);
     data.Finish();
 }
 

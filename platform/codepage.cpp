@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "base/error.h"
 
@@ -10,77 +13,147 @@ namespace quob {
 
 namespace {
 
-class Converter {
+// Both directions as tables, made once per process from the system's converter: a name costs a
+// lookup per character instead of a converter of its own.
+class Windows1251Tables {
   public:
-    Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw Error(errno,
-                        std::string("Нет преобразования кодировки ") + from + " в " + to + ".");
+    Windows1251Tables() {
+        const iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1251");
+        if (converter == reinterpret_cast<iconv_t>(-1)) {
+            throw Error(errno, "Нет преобразования кодировки WINDOWS-1251 в UTF-8.");
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            char in = static_cast<char>(byte);
+            char* inPointer = &in;
+            std::size_t inLeft = 1;
+            char* outPointer = decoded_[byte].bytes;
+            std::size_t outLeft = sizeof decoded_[byte].bytes;
+            ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+            if (::iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
+                static_cast<std::size_t>(-1)) {
+                decoded_[byte].length =
+                    static_cast<std::uint8_t>(sizeof decoded_[byte].bytes - outLeft);
+            }
+        }
+        ::iconv_close(converter);
+        // Byte 0x98 is the one Windows-1251 leaves unassigned. The code page's home platform
+        // turns it into U+0098 and back, so names holding it came from there and must survive a
+        // round trip; iconv knows no such pair.
+        if (decoded_[kUnassignedByte].length == 0) {
+            decoded_[kUnassignedByte] = {{'\xC2', '\x98', 0}, 2};
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::string_view utf8 = Decode(static_cast<std::uint8_t>(byte));
+            if (utf8.empty()) {
+                continue;
+            }
+            std::size_t at = 0;
+            const std::int32_t codePoint = NextCodePoint(utf8, at);
+            if (codePoint >= static_cast<std::int32_t>(encoded_.size())) {
+                encoded_.resize(static_cast<std::size_t>(codePoint) + 1, -1);
+            }
+            encoded_[static_cast<std::size_t>(codePoint)] = static_cast<std::int16_t>(byte);
         }
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter() { ::iconv_close(handle_); }
 
-    std::optional<std::string> Convert(std::string_view input) {
-        // At most 3 UTF-8 bytes per Windows-1251 byte, at most one byte per UTF-8 character.
-        std::string output(input.size() * 3, '\0');
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        char* out = output.data();
-        std::size_t outLeft = output.size();
-        ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        if (::iconv(handle_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
-            ::iconv(handle_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-            return std::nullopt;
+    // The UTF-8 form of one Windows-1251 byte; empty when the byte stands for no character.
+    std::string_view Decode(std::uint8_t byte) const {
+        return {decoded_[byte].bytes, decoded_[byte].length};
+    }
+
+    // The Windows-1251 byte of a character, or -1.
+    int Encode(std::int32_t codePoint) const {
+        return codePoint >= 0 && static_cast<std::size_t>(codePoint) < encoded_.size()
+                   ? encoded_[static_cast<std::size_t>(codePoint)]
+                   : -1;
+    }
+
+    // The character that starts at text[at], advancing at past it; -1 for bytes that are not
+    // well-formed UTF-8 (a stray continuation, an overlong form, a surrogate, a cut-off end).
+    static std::int32_t NextCodePoint(std::string_view text, std::size_t& at) {
+        const auto lead = static_cast<std::uint8_t>(text[at++]);
+        if (lead < 0x80) {
+            return lead;
         }
-        output.resize(output.size() - outLeft);
-        return output;
+        int continuations = 0;
+        std::int32_t codePoint = 0;
+        std::int32_t smallest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuations = 1;
+            codePoint = lead & 0x1F;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuations = 2;
+            codePoint = lead & 0x0F;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuations = 3;
+            codePoint = lead & 0x07;
+            smallest = 0x10000;
+        } else {
+            return -1;
+        }
+        for (int k = 0; k < continuations; ++k) {
+            if (at == text.size()) {
+                return -1;
+            }
+            const auto next = static_cast<std::uint8_t>(text[at++]);
+            if ((next & 0xC0) != 0x80) {
+                return -1;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (codePoint < smallest || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return -1;
+        }
+        return codePoint;
     }
 
   private:
-    iconv_t handle_;
+    static constexpr std::uint8_t kUnassignedByte = 0x98;
+
+    struct Decoded {
+        char bytes[3] = {};
+        std::uint8_t length = 0;
+    };
+    std::array<Decoded, 256> decoded_{};
+    std::vector<std::int16_t> encoded_;
 };
 
-// Byte 0x98 is the one Windows-1251 leaves unassigned. The code page's home platform turns it into
-// U+0098 and back, so names holding it came from there and must survive a round trip; iconv knows
-// no such pair.
-constexpr char kUnassignedByte = '\x98';
-constexpr std::string_view kUnassignedUtf8 = "\xC2\x98";
-
-// Converts text piece by piece between the occurrences of `mark`, putting `replacement` in the
-// place of each. `mark` is a whole character in the input's encoding, and can only be found where
-// one begins (a UTF-8 lead byte never follows as a continuation).
-std::optional<std::string> ConvertAround(Converter& converter, std::string_view text,
-                                         std::string_view mark, std::string_view replacement) {
-    std::string result;
-    for (;;) {
-        const std::size_t at = text.find(mark);
-        const std::optional<std::string> piece = converter.Convert(text.substr(0, at));
-        if (!piece) {
-            return std::nullopt;
-        }
-        result += *piece;
-        if (at == std::string_view::npos) {
-            return result;
-        }
-        result += replacement;
-        text.remove_prefix(at + mark.size());
-    }
+const Windows1251Tables& Tables() {
+    static const Windows1251Tables tables;
+    return tables;
 }
 
 }  // namespace
 
 std::optional<std::string> Utf8ToWindows1251(std::string_view utf8Text) {
-    Converter converter("WINDOWS-1251", "UTF-8");
-    return ConvertAround(converter, utf8Text, kUnassignedUtf8,
-                         std::string_view(&kUnassignedByte, 1));
+    const Windows1251Tables& tables = Tables();
+    std::string output;
+    output.reserve(utf8Text.size());
+    for (std::size_t at = 0; at < utf8Text.size();) {
+        const int byte = tables.Encode(Windows1251Tables::NextCodePoint(utf8Text, at));
+        if (byte < 0) {
+            return std::nullopt;
+        }
+        output += static_cast<char>(byte);
+    }
+    return output;
 }
 
 std::optional<std::string> Windows1251ToUtf8(std::string_view cp1251Text) {
-    Converter converter("UTF-8", "WINDOWS-1251");
-    return ConvertAround(converter, cp1251Text, std::string_view(&kUnassignedByte, 1),
-                         kUnassignedUtf8);
+    const Windows1251Tables& tables = Tables();
+    std::string output;
+    output.reserve(cp1251Text.size() * 2);
+    for (const char byte : cp1251Text) {
+        const std::string_view character = tables.Decode(static_cast<std::uint8_t>(byte));
+        if (character.empty()) {
+            return std::nullopt;
+        }
+        output += character;
+    }
+    return output;
 }
 
 }  // namespace quob

@@ -143,8 +143,18 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
     return done;
 }
 
-FdSink::FdSink(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), buffer_(new std::uint8_t[kBlockSize]) {}
+std::unique_ptr<ByteSource> FileRangeSource::Slice(std::uint64_t offset, std::uint64_t size) {
+    return std::make_unique<FileRangeSource>(fd_, offset_ + offset, size, path_);
+}
+
+FdSink::FdSink(int fd, std::string path) : FdSink(fd, std::move(path), kBlockSize) {}
+
+FdSink::FdSink(int fd, std::string path, std::uint64_t expectedBytes)
+    : fd_(fd),
+      path_(std::move(path)),
+      capacity_(static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(expectedBytes, 1, static_cast<std::uint64_t>(kBlockSize)))),
+      buffer_(new std::uint8_t[capacity_]) {}
 
 void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
     WriteAll(fd_, data, n, path_);
@@ -160,9 +170,9 @@ std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
 }
 
 void FdSink::Write(const std::uint8_t* data, std::size_t n) {
-    if (used_ + n > kBlockSize) {
+    if (used_ + n > capacity_) {
         Flush();
-        if (n >= kBlockSize) {
+        if (n >= capacity_) {
             WriteOut(data, n);
             return;
         }
@@ -181,7 +191,7 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
                       const std::string& inPath, const CopyProgress& progress) {
     // A small file costs less read into the buffer, where it shares one write with its
     // neighbours, than as a kernel copy of its own.
-    if (length <= kSmallCopy && used_ + length <= kBlockSize) {
+    if (length <= kSmallCopy && used_ + length <= capacity_) {
         FileRangeSource source(inFd, inOffset, length, inPath);
         used_ += source.ReadAt(0, buffer_.get() + used_, static_cast<std::size_t>(length));
         if (progress) {
@@ -218,7 +228,7 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     FileRangeSource source(inFd, inOffset, length, inPath);
     std::uint64_t sinceReport = 0;
     while (done < length) {
-        const std::size_t got = source.ReadAt(done, buffer_.get(), kBlockSize);
+        const std::size_t got = source.ReadAt(done, buffer_.get(), capacity_);
         WriteOut(buffer_.get(), got);
         done += got;
         sinceReport += got;

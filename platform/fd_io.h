@@ -53,6 +53,7 @@ class FileRangeSource final : public ByteSource {
         : fd_(fd), offset_(offset), size_(size), path_(std::move(path)) {}
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
+    std::unique_ptr<ByteSource> Slice(std::uint64_t offset, std::uint64_t size) override;
 
     int Fd() const { return fd_; }
     std::uint64_t Offset() const { return offset_; }
@@ -73,6 +74,8 @@ using CopyProgress = ByteProgress;
 class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path);
+    // With a buffer no larger than needed for expectedBytes (at most the usual 1 MiB).
+    FdSink(int fd, std::string path, std::uint64_t expectedBytes);
     void Write(const std::uint8_t* data, std::size_t n) override;
     // A file range is appended as CopyFrom does it; any other source block by block.
     std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress) override;
@@ -88,6 +91,7 @@ class FdSink final : public ByteSink {
 
     int fd_;
     std::string path_;
+    std::size_t capacity_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -57,6 +58,41 @@ bool IsRegular(const std::string& path, bool followLinks) {
 }
 
 }  // namespace
+
+PathStatus StatusOf(const std::string& path, bool followLinks) {
+    struct stat info {};
+    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    PathStatus result;
+    if (status != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return result;
+        }
+        ThrowErrno(errno, path);
+    }
+    result.kind = S_ISREG(info.st_mode)   ? PathKind::kRegular
+                  : S_ISDIR(info.st_mode) ? PathKind::kFolder
+                  : S_ISLNK(info.st_mode) ? PathKind::kLink
+                                          : PathKind::kOther;
+    result.size = static_cast<std::uint64_t>(info.st_size);
+    result.mode = static_cast<unsigned>(info.st_mode & 07777);
+    result.device = static_cast<std::uint64_t>(info.st_dev);
+    result.inode = static_cast<std::uint64_t>(info.st_ino);
+    return result;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::string();
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool RemoveFolderIfEmpty(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
 
 bool IsNamedFile(const std::string& path) {
     return IsRegular(path, true);

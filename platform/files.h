@@ -3,10 +3,36 @@
 // Our layer over the file system (POSIX). Paths are UTF-8 text joined with "/".
 // Every function throws quob::Error with a Russian description naming the path on failure.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quob {
+
+enum class PathKind { kMissing, kRegular, kFolder, kLink, kOther };
+
+struct PathStatus {
+    PathKind kind = PathKind::kMissing;
+    std::uint64_t size = 0;
+    unsigned mode = 0;  // permission bits
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool Exists() const { return kind != PathKind::kMissing; }
+    bool IsSameFileAs(const PathStatus& other) const {
+        return Exists() && other.Exists() && device == other.device && inode == other.inode;
+    }
+};
+
+// What stands at path: followLinks reads through symbolic links (kLink only without it). A path
+// that does not exist (or runs through a file) is kMissing; any other failure throws.
+PathStatus StatusOf(const std::string& path, bool followLinks);
+
+// The path with every symbolic link resolved, or empty text when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
+
+// Removes the folder when it is empty; returns whether it did.
+bool RemoveFolderIfEmpty(const std::string& path);
 
 // For a path a person named (an archive, a file to add): a regular file there, reached through
 // symbolic links, whatever its name. Naming a hidden file is a choice, not an accident.

@@ -10,12 +10,14 @@
 #include <QShortcut>
 #include <exception>
 
+#include "app/archive_folder_memory.h"
 #include "app/command_line.h"
 #include "base/version.h"
 #include "controls/sd_button.h"
 #include "controls/stored_buttons.h"
 #include "platform/temp_base.h"
 #include "resources/resource_paths.h"
+#include "windows/busy_cursor.h"
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
@@ -94,7 +96,9 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     ApplyStoredButtonProperties();
 
     person_ = makePerson ? makePerson(*this) : std::make_unique<WidgetPerson>(*this);
-    commands_ = std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase));
+    folders_ = std::make_unique<ArchiveFolderMemory>();
+    commands_ =
+        std::make_unique<MainWindowCommands>(state_, *person_, std::move(tempBase), folders_.get());
 
     BindModel();
     BindKeys();
@@ -300,6 +304,7 @@ void frm_prog::MirrorCommandsEnabled() {
 }
 
 void frm_prog::Form_Load(const QString& commandLineText) {
+    const BusyCursor busy;
     commands_->Form_Load(commandLineText);
 }
 
@@ -308,6 +313,7 @@ void frm_prog::TestButtons() {
 }
 
 void frm_prog::QuobOpen() {
+    const BusyCursor busy;
     commands_->QuobOpen();
 }
 
@@ -322,15 +328,18 @@ void frm_prog::compr_Click(int index) {
 }
 
 void frm_prog::cmd_Click(int index) {
+    const BusyCursor busy;
     commands_->cmd_Click(index);
 }
 
 void frm_prog::fl_list_DblClick() {
+    const BusyCursor busy;
     commands_->fl_list_DblClick();
 }
 
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
     if (isEnabled()) {
+        const BusyCursor busy;
         commands_->AddFiles(paths);
     }
 }

@@ -18,12 +18,15 @@ class QShortcut;
 
 namespace quob {
 
+class ArchiveFolderMemory;
 class MemberList;
 class SDButton;
 
 // The main window: the path box `fl`, the member list `fl_list`, the command buttons
 // `cmd(0..6)`, the compression pair `compr(0..1)` and two labels. It holds no logic of its own:
 // events go to MainWindowCommands, and the widgets mirror the MainWindowState it changes.
+// The commands run under the busy cursor; the choose dialog starts in the folder of the archive
+// last opened or saved, kept in the person's settings.
 class frm_prog : public QWidget {
     Q_OBJECT
 
@@ -84,6 +87,7 @@ class frm_prog : public QWidget {
     std::array<QLabel*, 2> lbl_{};
 
     std::unique_ptr<Person> person_;
+    std::unique_ptr<ArchiveFolderMemory> folders_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
     bool mirroring_ = false;

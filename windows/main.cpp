@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "base/version.h"
 #include "windows/frm_prog.h"
+#include "windows/qt_translations.h"
 #include "windows/window_pictures.h"
 
 namespace {
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QLatin1String(quob::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quob-gui"));
     QApplication::setWindowIcon(quob::WindowIcon());
+    quob::InstallQtTranslations();
 
     QStringList arguments = QApplication::arguments();
     const QString screenshot = TakeScreenshotOption(arguments);

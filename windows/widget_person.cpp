@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/desktop_open.h"
 #include "windows/progress.h"
@@ -14,6 +17,8 @@ namespace {
 
 // Often enough that a window repaints well within 100 ms; rarely enough to cost nothing.
 constexpr qint64 kEventIntervalMs = 50;
+// Frame, text margins and cursor of a line edit, in pixels.
+constexpr int kTextBoxFraming = 16;
 
 }  // namespace
 
@@ -23,6 +28,9 @@ WidgetPerson::~WidgetPerson() = default;
 
 OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
     QFileDialog dialog(DialogParent(), request.dialogTitle);
+    if (!request.folder.isEmpty()) {
+        dialog.setDirectory(request.folder);
+    }
     // Like the classic open dialog, a typed name need not exist yet: choosing a new archive
     // path and saving to it is how an archive is started.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -31,7 +39,7 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(request.fileName);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (Ask(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     const QString path = dialog.selectedFiles().constFirst();
@@ -40,18 +48,59 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
 
 QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
                                const QString& defaultAnswer) {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(DialogParent(), title, prompt, QLineEdit::Normal,
-                                                 defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(defaultAnswer);
+    WidenForText(dialog, defaultAnswer);
+    return Ask(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+// Wide enough to show the whole default answer (a long member name or path), but never wider
+// than the screen.
+void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& text) {
+    auto* box = dialog.findChild<QLineEdit*>();
+    if (box == nullptr) {
+        return;
+    }
+    const int usual = dialog.sizeHint().width();
+    // Beside the text: the box's frame and margins, the dialog's margins, room for the cursor.
+    const int around = usual - box->sizeHint().width() + kTextBoxFraming;
+    const int wanted = box->fontMetrics().horizontalAdvance(text) + around;
+    const QScreen* screen = DialogParent()->screen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : wanted;
+    dialog.resize(std::min(std::max(usual, wanted), screenWidth), dialog.sizeHint().height());
 }
 
 void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
+    // A message during a read or write comes over the progress window: paint it first, so it
+    // does not stand behind the box unpainted.
+    if (progress_ != nullptr && progress_->isVisible()) {
+        progress_->repaint();
+    }
     const QMessageBox::Icon shown = icon == MessageIcon::Stop      ? QMessageBox::Critical
                                     : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
     QMessageBox box(shown, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, DialogParent());
-    box.exec();
+    Ask(box);
+}
+
+int WidgetPerson::Ask(QDialog& dialog) {
+    // The person is asked, not kept waiting: no busy cursor over a dialog.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const int result = Exec(dialog);
+    if (busy) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    return result;
+}
+
+int WidgetPerson::Exec(QDialog& dialog) {
+    return dialog.exec();
 }
 
 bool WidgetPerson::OpenWithDesktop(const QString& path) {

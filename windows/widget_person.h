@@ -7,6 +7,9 @@
 
 #include "app/person.h"
 
+class QDialog;
+class QInputDialog;
+
 namespace quob {
 
 class progress;
@@ -40,12 +43,17 @@ class WidgetPerson : public Person {
     progress* ProgressWindow() const { return progress_.get(); }
 
   protected:
+    // Runs a prepared modal dialog and returns its result; tests answer here instead.
+    virtual int Exec(QDialog& dialog);
+
     QWidget& MainWindow() const { return main_; }
     // Where a dialog goes: above the progress window while it is shown, else the main window.
     QWidget* DialogParent() const;
 
   private:
     void LetEventsRun(bool now);
+    int Ask(QDialog& dialog);
+    void WidenForText(QInputDialog& dialog, const QString& text);
 
     QWidget& main_;
     std::unique_ptr<progress> progress_;

@@ -429,6 +429,72 @@ TEST_F(CommandsTest, RefusedRenamesChangeNothing) {
     EXPECT_EQ(Take(), before);
 }
 
+// Where the format comes from, file names ignore letter case: names that differ only in case are
+// one member, Cyrillic letters included.
+TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
+    Add("a.txt", "a");
+    Add("b.txt", "b");
+    Add("Ёж.txt", "ёж");
+    const Snapshot before = Take();
+    Rename(0, "B.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «B.TXT» уже есть в архиве: выберите другое имя."));
+    Rename(1, "ёЖ.TXT");
+    EXPECT_EQ(OnlyStopMessage(), Utf8("Файл «ёЖ.TXT» уже есть в архиве: выберите другое имя."));
+    state_.Select(before.selected);
+    EXPECT_EQ(Take(), before);
+
+    // An add replaces the listed member's content, which keeps its name.
+    Add("B.TXT", "new b");
+    Add("ЁЖ.TXT", "new ёж");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"a.txt", "b.txt", "Ёж.txt"}));
+    EXPECT_EQ(WorkFile("b.txt"), "new b");
+    EXPECT_EQ(WorkFile("Ёж.txt"), "new ёж");
+
+    // An entry may change the case of its own letters.
+    Rename(2, "ЁЖ.txt");
+    EXPECT_EQ(state_.Members(), Names({"a.txt", "b.txt", "ЁЖ.txt"}));
+    EXPECT_EQ(WorkFile("ЁЖ.txt"), "new ёж");
+    EXPECT_TRUE(person_.messages.empty());
+
+    // What an archive holds is read as it stands.
+    WriteFile(archive_,
+              "QUOB1\x00\x01"
+              "x.txt?1?2\x02"
+              "X.TXT?2?3\x02\x01"
+              "12"s);
+    OpenPath(archive_);
+    EXPECT_EQ(state_.Members().size(), 2);
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"X.TXT", "x.txt"}));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
+// The person never sees the hidden work folder: a refused rename names what was typed.
+TEST_F(CommandsTest, RenameFailuresNameTheTypedName) {
+    Add("a.txt", "a");
+    WriteFile(Work() + "/stray.txt", "left by another program");
+    std::string cyrillic;
+    for (int i = 0; i < 128; ++i) {
+        cyrillic += "ж";  // 256 bytes
+    }
+    const Snapshot before = Take();
+    for (const std::string& typed : {std::string(256, 'n'), cyrillic, std::string("stray.txt")}) {
+        SCOPED_TRACE(typed);
+        Rename(0, typed.c_str());
+        const QString shown = OnlyStopMessage();
+        EXPECT_TRUE(shown.contains(u'«' + QString::fromStdString(typed) + u'»'))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString::fromStdString(Work()))) << shown.toStdString();
+        EXPECT_EQ(shown.startsWith(Utf8("Слишком длинное имя")), typed.size() > 255);
+        state_.Select(before.selected);
+        EXPECT_EQ(Take(), before);
+    }
+
+    Rename(0, std::string(255, 'm').c_str());
+    EXPECT_TRUE(person_.messages.empty());
+    EXPECT_EQ(state_.Members(), QStringList{QString(255, u'm')});
+}
+
 TEST_F(CommandsTest, RenameOntoAnUnlistedFileFailsWithoutOverwriting) {
     Add("a.txt", "a");
     WriteFile(Work() + "/stray.txt", "left by another program");

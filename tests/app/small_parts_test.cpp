@@ -1,12 +1,14 @@
-// The command line, the dialog filter and the temporary folder base.
+// The command line, the dialog filter, the temporary folder base and the remembered folder.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
+#include "app/archive_folder_memory.h"
 #include "app/command_line.h"
 #include "app/person.h"
 #include "base/version.h"
@@ -14,6 +16,23 @@
 
 namespace quob {
 namespace {
+
+TEST(ArchiveFolderMemoryTest, RemembersTheArchivesFolderAcrossRunsWhileItExists) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString settings = root.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("a/b")));
+    {
+        ArchiveFolderMemory memory(settings);
+        EXPECT_EQ(memory.LastFolder(), QString());
+        memory.Remember(root.filePath(QStringLiteral("a/b/x.quob")));
+        EXPECT_EQ(memory.LastFolder(), root.filePath(QStringLiteral("a/b")));
+    }
+    ArchiveFolderMemory later(settings);
+    EXPECT_EQ(later.LastFolder(), root.filePath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QDir(root.filePath(QStringLiteral("a/b"))).removeRecursively());
+    EXPECT_EQ(later.LastFolder(), QString());
+}
 
 TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
     const struct {

@@ -6,6 +6,9 @@
 
 #include <QLockFile>
 #include <QString>
+#include <algorithm>
+#include <clocale>
+#include <string>
 
 #include "base/error.h"
 #include "file_fixture.h"
@@ -14,6 +17,13 @@ namespace quob {
 namespace {
 
 using testing::FileFixture;
+
+// The name writes numbers as the person's locale does, so a decimal comma under ru_RU.
+std::string InLocaleNumbers(std::string name) {
+    const char separator = *std::localeconv()->decimal_point;
+    std::replace(name.begin(), name.end(), '.', separator);
+    return name;
+}
 
 TEST(WorkFolderName, JoinsFiveScaledDrawsWithShortestText) {
     const struct {
@@ -27,8 +37,18 @@ TEST(WorkFolderName, JoinsFiveScaledDrawsWithShortestText) {
         {{0.123456789f, 0.0f, 0.0f, 0.0f, 0.0f}, "QUOB05TEMPLY0.24691360000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WorkFolderName(c.draws), c.name);
+        EXPECT_EQ(WorkFolderName(c.draws), InLocaleNumbers(c.name));
     }
+}
+
+TEST(WorkFolderName, WritesTheDecimalSeparatorOfTheLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
+        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated on this machine";
+    }
+    const std::string name = WorkFolderName({0.5f, 0.25f, 0.5f, 0.125f, 0.75f});
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(name, "QUOB05TEMPLY11317,5");
 }
 
 TEST(StaleFolderPattern, MatchesWorkFoldersOnly) {

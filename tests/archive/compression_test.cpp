@@ -4,20 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/error.h"
 #include "codec/rle.h"
 #include "test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob::test {
 namespace {
-
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    Bytes bytes;
-};
 
 TEST(ApplyCompression, MethodZeroCopiesMethodOneCodesAndOthersWriteNothing) {
     const Bytes original = BytesOf("AAAAABCD-XY");
@@ -46,8 +41,8 @@ TEST(ApplyCompression, MethodZeroCopiesMethodOneCodesAndOthersWriteNothing) {
 TEST(MemberCodec, MeasureAndCheckAgreeWithApplyCompression) {
     EXPECT_EQ(MemberCodecFor(2), nullptr);
     EXPECT_EQ(MemberCodecFor(255), nullptr);
-    Bytes input(1000, 'Q');
-    input.insert(input.end(), {'a', 'b', 'b', 'c', 'c', 'c'});
+    const std::string text = std::string(1000, 'Q') + "abbccc";
+    const Bytes input(text.begin(), text.end());
     for (const std::uint8_t method : {0, 1}) {
         SCOPED_TRACE(int(method));
         const MemberCodec* codec = MemberCodecFor(method);

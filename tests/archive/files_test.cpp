@@ -98,6 +98,10 @@ TEST(CodePage, ConvertsEveryByteAndRefusesWhatWindows1251Lacks) {
     EXPECT_EQ(Utf8ToWindows1251("№€"), std::string("\xB9\x88"));
     EXPECT_EQ(Utf8ToWindows1251("日本"), std::nullopt);
     EXPECT_EQ(Utf8ToWindows1251("\xFF\xFE"), std::nullopt);  // not UTF-8
+    for (const char* malformed : {"\x80", "a\xD0", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80", "\xD0\x41"}) {
+        EXPECT_EQ(Utf8ToWindows1251(malformed), std::nullopt) << malformed;
+    }
     // The unassigned byte and DEL are the characters of the same codes, as on the home platform.
     EXPECT_EQ(Windows1251ToUtf8("a\x98\x98z\x7F\x98"),
               std::string("a\xC2\x98\xC2\x98z\x7F\xC2\x98"));

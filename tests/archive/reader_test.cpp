@@ -8,6 +8,8 @@
 
 #include <map>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "archive/archive.h"
 #include "archive/format.h"
@@ -73,7 +75,9 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
     // empty members inside a chain, and chains longer than one block.
     const std::size_t sizes[] = {65535, 65536, 65537, 0, 1, 40000, 70000, 3};
     for (unsigned i = 0; i < 48; ++i) {
-        members.emplace_back("m" + std::to_string(100 + i), Sample(sizes[i % 8], i));
+        std::string name = "m";
+        name += std::to_string(100 + i);
+        members.emplace_back(std::move(name), Sample(sizes[i % 8], i));
     }
     for (const auto& [name, bytes] : members) {
         WriteFile(source + "/" + name, bytes);

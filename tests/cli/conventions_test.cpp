@@ -92,7 +92,7 @@ TEST(CliDash, UnpackListAndTestReadTheArchiveFromStandardInput) {
     EXPECT_TRUE(tmp.Empty()) << "the copy of standard input is left behind";
 }
 
-TEST(CliDash, AFailureOnStandardInputNeverNamesTheCopy) {
+TEST(CliDash, AFailureOnStandardInputNamesStandardInput) {
     const PrivateTemporaryFolder tmp;
     for (const char* command : {"list", "test"}) {
         const RunResult result = RunQuob({command, "-"},
@@ -100,6 +100,7 @@ TEST(CliDash, AFailureOnStandardInputNeverNamesTheCopy) {
                                          "a?1?9\x02\x01"s);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.rfind("quob: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("«стандартный ввод»"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find(tmp.Path()), std::string::npos) << result.err;
     }
     ScratchFolder scratch;

@@ -11,9 +11,12 @@
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob {
 namespace {
+
+using test::VectorSink;
 
 // `segments` times: 254 literal bytes without runs, then a run of three, so every literal
 // length is exactly 255 (entry FF 00).
@@ -60,16 +63,8 @@ TEST(RleZeroCount, BeyondTheLimitSegmentsShiftAndStillDecode) {
     EXPECT_EQ(stream, input);
 }
 
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    ByteBuffer bytes;
-};
-
 // "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input and,
-// at these sizes, far above what the encoder keeps in memory.
+// at these sizes (above 48 MiB), more than the encoder keeps in memory.
 ByteBuffer ShortSegments(std::size_t size) {
     ByteBuffer input;
     input.reserve(size);
@@ -144,20 +139,20 @@ class NoScratchSpace final : public ScratchSpace {
 
 TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
     MemoryScratchSpace scratch;
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), &scratch);
 }
 
 // The large count sections go to scratch files; these cases take that away.
 TEST(RleLargeCountsWithoutScratch, NoScratchSpaceGivesTheSameStream) {
     NoScratchSpace none;
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), &none);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{24} << 20), nullptr);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), &none);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), nullptr);
 }
 
 TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
-    // The first spill (a few MiB per section) fits; later writes fail as on a full disk.
-    MemoryScratchSpace scratch(std::size_t{12} << 20);
-    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{40} << 20), &scratch);
+    // The first spill (the 24 MiB kept in memory) fits; later writes fail as on a full disk.
+    MemoryScratchSpace scratch(std::size_t{32} << 20);
+    ExpectStreamedLikeTheModel(ShortSegments(std::size_t{80} << 20), &scratch);
 }
 
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {

@@ -10,9 +10,13 @@
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace quob {
 namespace {
+
+using test::TrickleSource;
+using test::VectorSink;
 
 // Inputs made of literal stretches and runs of every interesting length, from a small alphabet
 // so that pairs and accidental runs appear too.
@@ -94,27 +98,6 @@ TEST(RleRoundTrip, UnderTheZeroCountLimitTheStreamIsTheDescribedEncodersOwn) {
     }
 }
 
-// A source that hands out few bytes per read, to exercise every refill path.
-class TrickleSource final : public ByteSource {
-  public:
-    explicit TrickleSource(const ByteBuffer& bytes) : memory_(bytes.data(), bytes.size()) {}
-    std::uint64_t Size() const override { return memory_.Size(); }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
-        return memory_.ReadAt(offset, dst, std::min<std::size_t>(n, 7));
-    }
-
-  private:
-    MemorySource memory_;
-};
-
-class VectorSink final : public ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    ByteBuffer bytes;
-};
-
 void ExpectRoundTrip(const ByteBuffer& input) {
     bool modelRuns = false;
     const ByteBuffer expected = test::ModelEncode(input, modelRuns);
@@ -157,13 +140,13 @@ TEST(RleRoundTrip, SmallReadsGiveTheSameStreams) {
     bool hasRuns = false;
     RleEncode(encoded, hasRuns);
 
-    TrickleSource source(input);
+    TrickleSource source(input, 7);
     VectorSink sink;
     const RleMeasurement measured = RleEncode(source, sink);
     EXPECT_EQ(sink.bytes, encoded);
     EXPECT_EQ(measured.encodedSize, encoded.size());
 
-    TrickleSource stream(encoded);
+    TrickleSource stream(encoded, 7);
     VectorSink decoded;
     EXPECT_EQ(RleDecode(stream, decoded), input.size());
     EXPECT_EQ(decoded.bytes, input);

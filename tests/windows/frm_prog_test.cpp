@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <memory>
 
@@ -23,6 +26,7 @@
 #include "controls/sd_button.h"
 #include "tests/windows/scripted_person.h"
 #include "windows/member_list.h"
+#include "windows/qt_translations.h"
 
 namespace quob::test {
 namespace {
@@ -133,7 +137,13 @@ class FrmProgTest : public QObject {
     void keysFollowTheFocus();
     void focusMarkOnlyWhenReachedByKeyboard();
     void assistiveTechnologyNamesEveryControl();
+    void qtDialogsSpeakTheDesktopsLanguage();
+    void chooseStartsInTheFolderOfTheLastArchive();
+    void renameBoxIsWideEnoughForTheName();
+    void errorBoxComesOverAPaintedProgressWindow();
+    void busyCursorWhileACommandWorksButNotOverDialogs();
     void doubleClickOnAButtonActsOnce();
+    void membersThatDoNotDecodeOpenWithOneWarning();
     void saveStoresTheCompressionChoiceOnTheScreen();
 
   private:
@@ -156,6 +166,8 @@ class FrmProgTest : public QObject {
 void FrmProgTest::initTestCase() {
     QVERIFY(home_.isValid());
     qputenv("HOME", home_.path().toUtf8());
+    // The window keeps settings: here in the test's own place under the temporary home.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void FrmProgTest::init() {
@@ -371,6 +383,26 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QCOMPARE(ReadBytes(QString::fromStdString(window_->WorkFolder()) + "/x.txt"), QByteArray("xy"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
     QVERIFY(person_->messages.empty());
+}
+
+void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
+    const QString archive = Path(QStringLiteral("old.quob"));
+    WriteBytes(archive, Bytes("QUOB1\x01\x01"
+                              "a.txt?1?4\x02"
+                              "b.txt?4?6\x02\x01"
+                              "ABC"
+                              "\x00\x00"));
+    Start();
+    person_->fileAnswers.push_back(archive);
+    Click(window_->cmd(0));
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QCOMPARE(ReadBytes(work + "/a.txt"), QByteArray("ABC"));
+    QCOMPARE(ReadBytes(work + "/b.txt"), Bytes("\x00\x00"));
+    QCOMPARE(person_->messages.size(), std::size_t{1});
+    QCOMPARE(person_->messages.front().icon, MessageIcon::Warning);
+    QVERIFY(person_->messages.front().text.contains(QStringLiteral("«a.txt», «b.txt»")));
+    QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
 }
 
 void FrmProgTest::damagedArchive_data() {
@@ -695,6 +727,116 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
     QCOMPARE(list->role(), QAccessible::List);
     QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+void FrmProgTest::qtDialogsSpeakTheDesktopsLanguage() {
+    QTranslator* russian = InstallQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+    QVERIFY(russian != nullptr);
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
+    QCOMPARE(cancel, QStringLiteral("Отмена"));
+    QVERIFY(lookIn != QLatin1String("Look in:"));
+    QVERIFY(!lookIn.contains(QLatin1String("Look")));
+}
+
+void FrmProgTest::chooseStartsInTheFolderOfTheLastArchive() {
+    Start();
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().fileName, QString());
+
+    QVERIFY(QDir(files_->path()).mkpath(QStringLiteral("saved/here")));
+    const QString saved = Path(QStringLiteral("saved/here"));
+    AddFile(QStringLiteral("a.txt"), "a");
+    Type(window_->fl(), saved + QStringLiteral("/a.quob"));
+    Click(window_->cmd(5));
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, saved);
+
+    // Remembered across runs; an archive opened elsewhere moves the start there.
+    const QString elsewhere = Path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("elsewhere")));
+    QVERIFY(QFile::copy(saved + QStringLiteral("/a.quob"), elsewhere + QStringLiteral("/b.quob")));
+    window_.reset();
+    Start();
+    person_->fileAnswers.push_back(elsewhere + QStringLiteral("/b.quob"));
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, saved);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    person_->fileAnswers.push_back(QString());
+    Click(window_->cmd(0));
+    QCOMPARE(person_->fileRequests.back().folder, elsewhere);
+}
+
+void FrmProgTest::renameBoxIsWideEnoughForTheName() {
+    Start();
+    AddFile(QStringLiteral("short.txt"), "s");
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    const int usual = person_->inputsAsked.back().width;
+
+    const QString longName = QString(50, u'д') + QStringLiteral(".txt");
+    person_->inputAnswers.push_back(longName);
+    Click(window_->cmd(4));
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    QCOMPARE(person_->inputsAsked.back().defaultAnswer, longName);
+    const int screenWidth = window_->screen()->availableGeometry().width();
+    const int nameWidth = window_->fontMetrics().horizontalAdvance(longName);
+    QVERIFY(nameWidth < screenWidth);
+    QVERIFY2(
+        person_->inputsAsked.back().width > nameWidth,
+        qPrintable(
+            QStringLiteral("%1 for %2").arg(person_->inputsAsked.back().width).arg(nameWidth)));
+    QVERIFY(person_->inputsAsked.back().width > usual);
+
+    // A name wider than the screen gets the screen's width, no more.
+    const QString hugeName = QString(200, u'W');
+    person_->inputAnswers.push_back(hugeName);
+    Click(window_->cmd(4));
+    person_->inputAnswers.push_back(QString());
+    Click(window_->cmd(4));
+    QCOMPARE(person_->inputsAsked.back().defaultAnswer, hugeName);
+    QCOMPARE(person_->inputsAsked.back().width, screenWidth);
+}
+
+void FrmProgTest::errorBoxComesOverAPaintedProgressWindow() {
+    QWidget main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ScriptedPerson person(main);
+    person.ProgressBegin();
+    person.ProgressPhase(QStringLiteral("Сжатие файлов..."));
+    // Items come faster than the window is given time to paint them...
+    person.ProgressItem(QStringLiteral("first.bin"));
+    person.ProgressItem(QStringLiteral("second.bin"));
+    // ...but a failure shown now comes over the window as it stands.
+    person.MsgBox(QStringLiteral("Ошибка"), MessageIcon::Stop);
+    person.ProgressEnd();
+    QCOMPARE(person.messages.size(), std::size_t{1});
+    QVERIFY(!person.messages.back().mainWindowEnabled);
+    QVERIFY(person.messages.back().progressPainted);
+}
+
+void FrmProgTest::busyCursorWhileACommandWorksButNotOverDialogs() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    Click(window_->cmd(3));
+    Type(window_->fl(), Path(QStringLiteral("busy.quob")));
+    Click(window_->cmd(5));
+    person_->inputAnswers.push_back(Path(QStringLiteral("out")));
+    Click(window_->cmd(6));
+    QVERIFY(person_->busyWhileWorking.size() > 1);
+    for (const bool busy : person_->busyWhileWorking) {
+        QVERIFY(busy);
+    }
+    QVERIFY(!person_->inputsAsked.back().busyCursor);
+    QCOMPARE(person_->messages.back().text, QStringLiteral("Файлы успешно распакованы!"));
+    QVERIFY(!person_->messages.back().busyCursor);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 
 void FrmProgTest::doubleClickOnAButtonActsOnce() {

@@ -3,8 +3,13 @@
 // The real widget person with the modal dialogs replaced by scripted answers. The progress
 // window stays real, and what the screen showed at each dialog and progress step is recorded.
 
+#include <QCursor>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSize>
 #include <QString>
 #include <deque>
@@ -19,6 +24,8 @@ struct SeenMessage {
     QString text;
     MessageIcon icon;
     bool mainWindowEnabled;
+    bool progressPainted;  // no progress window, or one painted since its last change
+    bool busyCursor;
 };
 
 struct SeenProgress {
@@ -35,6 +42,8 @@ struct AskedInput {
     QString prompt;
     QString title;
     QString defaultAnswer;
+    int width;  // of the input box, as it would be shown
+    bool busyCursor;
 };
 
 class ScriptedPerson : public WidgetPerson {
@@ -65,29 +74,25 @@ class ScriptedPerson : public WidgetPerson {
         return {path, QFileInfo(path).fileName()};
     }
 
-    QString InputBox(const QString& prompt, const QString& title,
-                     const QString& defaultAnswer) override {
-        inputsAsked.push_back({prompt, title, defaultAnswer});
-        if (inputAnswers.empty()) {
-            ++unexpectedDialogs;
-            return {};
-        }
-        const QString answer = inputAnswers.front();
-        inputAnswers.pop_front();
-        return answer;
-    }
-
-    void MsgBox(const QString& text, MessageIcon icon) override {
-        messages.push_back({text, icon, MainWindow().isEnabled()});
-    }
-
     bool OpenWithDesktop(const QString& path) override {
         openedOnDesktop.push_back(path);
+        busyWhileWorking.push_back(BusyCursorShown());
         return true;
     }
 
+    // Whether the busy cursor showed while work (not a dialog) ran: at each desktop open and
+    // progress step.
+    std::vector<bool> busyWhileWorking;
+
+    void ProgressBegin() override {
+        WidgetPerson::ProgressBegin();
+        paints_.Watch(ProgressWindow());
+    }
+
     void ProgressItem(const QString& name) override {
+        paints_.Changed();  // the item line gets name now
         WidgetPerson::ProgressItem(name);
+        busyWhileWorking.push_back(BusyCursorShown());
         const progress* window = ProgressWindow();
         if (window == nullptr) {
             progressSeen.push_back({MainWindow().isEnabled(), false, {}, false, false, {}, {}});
@@ -98,6 +103,69 @@ class ScriptedPerson : public WidgetPerson {
                                 window->lbl()->font().bold(), window->lbl()->text(),
                                 window->L()->text()});
     }
+
+  protected:
+    // The real dialogs are prepared by WidgetPerson; here they are answered instead of shown.
+    int Exec(QDialog& dialog) override {
+        if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
+            inputsAsked.push_back({input->labelText(), input->windowTitle(), input->textValue(),
+                                   input->width(), BusyCursorShown()});
+            if (inputAnswers.empty()) {
+                ++unexpectedDialogs;
+                return QDialog::Rejected;
+            }
+            const QString answer = inputAnswers.front();
+            inputAnswers.pop_front();
+            if (answer.isEmpty()) {
+                return QDialog::Rejected;
+            }
+            input->setTextValue(answer);
+            return QDialog::Accepted;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            const MessageIcon icon = box->icon() == QMessageBox::Critical ? MessageIcon::Stop
+                                     : box->icon() == QMessageBox::Warning
+                                         ? MessageIcon::Warning
+                                         : MessageIcon::Information;
+            messages.push_back({box->text(), icon, MainWindow().isEnabled(),
+                                ProgressWindow() == nullptr || !paints_.Pending(),
+                                BusyCursorShown()});
+            return QMessageBox::Ok;
+        }
+        ++unexpectedDialogs;
+        return QDialog::Rejected;
+    }
+
+  private:
+    static bool BusyCursorShown() {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    }
+
+    // Whether the progress window's item line was painted after its text last changed.
+    class PaintWatch : public QObject {
+      public:
+        void Watch(progress* window) {
+            pending_ = false;
+            if (window != nullptr) {
+                window->L()->installEventFilter(this);
+            }
+        }
+        void Changed() { pending_ = true; }
+        bool Pending() const { return pending_; }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                pending_ = false;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+      private:
+        bool pending_ = false;
+    };
+    PaintWatch paints_;
 };
 
 }  // namespace quob::test

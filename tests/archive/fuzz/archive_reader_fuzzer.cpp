@@ -1,31 +1,22 @@
-// Any bytes as an archive: extracting them into a folder either succeeds or fails with one
-// message; nothing appears beside that folder, no temporary file is left in it, a refused archive
-// leaves it empty, a successful one leaves exactly the listed members, and the archive test
-// passes whatever extracts.
-
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Any bytes as an archive, read in memory: listing, testing and extracting work from one parsed
+// catalog and must agree. Extraction succeeds exactly when the test does (nothing here can fail
+// as a disk can), a test that succeeds implies a listing that does, every failure is a
+// quob::Error, an extraction hands over exactly the listed members under plain file names (so
+// nothing could be written outside its folder), each with the length the catalog promises, and
+// keeps exactly the members the test names as stored. Nothing touches the file system.
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "archive/archive.h"
+#include "archive/archive_reader.h"
+#include "archive/member_name.h"
 #include "base/error.h"
 
 namespace {
-
-class CountingObserver final : public quob::ArchiveObserver {
-  public:
-    void ShowError(const std::string&) override { ++errors; }
-    void OnKeptAsStored(const std::string&) override { ++keptAsStored; }
-    int errors = 0;
-    int keptAsStored = 0;
-};
 
 void Require(bool condition) {
     if (!condition) {
@@ -33,68 +24,98 @@ void Require(bool condition) {
     }
 }
 
-std::set<std::string> EntriesOf(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-        Require(entry.is_regular_file() || entry.path().filename() == "out");
-    }
-    return names;
-}
+class CountingObserver final : public quob::ArchiveObserver {
+  public:
+    void ShowError(const std::string&) override { std::abort(); }  // failures are thrown here
+    void OnKeptAsStored(const std::string& name) override { keptAsStored.push_back(name); }
+    std::vector<std::string> keptAsStored;
+};
 
-const std::string& Workspace() {
-    static const std::string folder = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/quob-fuzz-XXXXXX";
-        Require(::mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
-    return folder;
-}
+// Counts what each member receives instead of keeping it: a member may decode to megabytes.
+class CountingSink final : public quob::ByteSink {
+  public:
+    void Write(const std::uint8_t*, std::size_t n) override { bytes += n; }
+    std::uint64_t bytes = 0;
+};
+
+class MemoryTarget final : public quob::ExtractionTarget {
+  public:
+    void Prepare(const std::vector<std::string>& names) override {
+        Require(!prepared_);
+        prepared_ = true;
+        std::set<std::string> distinct;
+        for (const std::string& name : names) {
+            Require(!quob::MemberNameProblem(name));
+            Require(name.find('/') == std::string::npos && name != "." && name != "..");
+            Require(distinct.insert(name).second);
+        }
+        names_ = names;
+    }
+    quob::ByteSink& Begin(std::size_t index, std::uint64_t size) override {
+        Require(prepared_ && index == committed.size() && index < names_.size());
+        expected_ = size;
+        sink_ = CountingSink();
+        return sink_;
+    }
+    void Commit() override {
+        Require(sink_.bytes == expected_);
+        committed.push_back({names_[committed.size()], sink_.bytes});
+    }
+
+    struct Member {
+        std::string name;
+        std::uint64_t size;
+    };
+    std::vector<Member> committed;
+
+  private:
+    bool prepared_ = false;
+    std::vector<std::string> names_;
+    CountingSink sink_;
+    std::uint64_t expected_ = 0;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 1 << 16) {
+    if (size > (1 << 16)) {
         return -1;
     }
-    const std::string archive = Workspace() + "/a.quob";
-    const std::string out = Workspace() + "/out";
-    {
-        std::ofstream file(archive, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Require(file.good());
-    }
-
-    CountingObserver observer;
-    const bool extracted = quob::ExtractArchive(archive, out, observer);
-    Require(observer.errors == (extracted ? 0 : 1));
-    // The destination is created only once the archive has passed its checks.
-    const std::set<std::string> beside = EntriesOf(Workspace());
-    Require(beside == std::set<std::string>{"a.quob", "out"} ||
-            (!extracted && beside == std::set<std::string>{"a.quob"}));
-
-    bool tested = true;
+    quob::MemorySource bytes(data, size);
+    std::optional<quob::ArchiveReader> reader;
     try {
-        // An extraction keeps exactly the members the test names as stored.
-        const std::size_t named = quob::TestArchive(archive).size();
-        Require(!extracted || named == static_cast<std::size_t>(observer.keptAsStored));
+        reader.emplace(bytes, "fuzz.quob");
     } catch (const quob::Error&) {
-        tested = false;
+        return 0;  // no listing, so neither a test nor an extraction
     }
-    // The test knows nothing of the file system, which may still refuse a name (too long).
-    Require(tested || !extracted);
+    const quob::ArchiveListing listing = reader->List();
 
-    const std::set<std::string> written =
-        beside.count("out") != 0 ? EntriesOf(out) : std::set<std::string>{};
-    if (extracted) {
-        std::set<std::string> listed;
-        for (const quob::MemberInfo& member : quob::ReadArchiveCatalog(archive).members) {
-            listed.insert(member.name);
-        }
-        Require(written == listed);
-    } else {
-        Require(written.empty());
+    std::optional<std::vector<std::string>> tested;
+    try {
+        tested = reader->Test();
+    } catch (const quob::Error&) {
     }
-    std::filesystem::remove_all(out);
+
+    MemoryTarget target;
+    CountingObserver observer;
+    bool extracted = false;
+    try {
+        reader->Extract(target, observer);
+        extracted = true;
+    } catch (const quob::Error&) {
+    }
+    Require(extracted == tested.has_value());
+    if (!extracted) {
+        Require(target.committed.empty());
+        return 0;
+    }
+    Require(observer.keptAsStored == *tested);
+    Require(target.committed.size() == listing.members.size());
+    for (std::size_t index = 0; index < listing.members.size(); ++index) {
+        Require(target.committed[index].name == listing.members[index].name);
+        if (listing.methodCode == 0) {
+            Require(target.committed[index].size == listing.members[index].storedSize);
+        }
+    }
     return 0;
 }

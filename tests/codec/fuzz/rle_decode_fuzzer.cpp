@@ -9,7 +9,7 @@
 #include "tests/codec/rle_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096) {
+    if (size > (1 << 16)) {
         return -1;
     }
     const quob::ByteBuffer stream(data, data + size);

@@ -9,28 +9,12 @@
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_test_support.h"
+#include "tests/support/memory_bytes.h"
 
 namespace {
 
-class TrickleSource final : public quob::ByteSource {
-  public:
-    TrickleSource(const std::uint8_t* data, std::size_t size) : memory_(data, size) {}
-    std::uint64_t Size() const override { return memory_.Size(); }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
-        return memory_.ReadAt(offset, dst, std::min<std::size_t>(n, 5));
-    }
-
-  private:
-    quob::MemorySource memory_;
-};
-
-class VectorSink final : public quob::ByteSink {
-  public:
-    void Write(const std::uint8_t* data, std::size_t n) override {
-        bytes.insert(bytes.end(), data, data + n);
-    }
-    quob::ByteBuffer bytes;
-};
+using quob::test::TrickleSource;
+using quob::test::VectorSink;
 
 void Require(bool condition) {
     if (!condition) {
@@ -59,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(buffer == expected && hasRuns == modelRuns);
     Require(quob::test::ModelDecode(buffer) == input);
 
-    TrickleSource source(data, size);
+    TrickleSource source(data, size, 5);
     VectorSink encoded;
     Require(quob::RleEncode(source, encoded).encodedSize == expected.size());
     Require(encoded.bytes == expected);
 
-    TrickleSource stream(encoded.bytes.data(), encoded.bytes.size());
+    TrickleSource stream(encoded.bytes, 5);
     Require(quob::RleCheckStream(stream) == size);
     VectorSink decoded;
     Require(quob::RleDecode(stream, decoded) == size && decoded.bytes == input);
