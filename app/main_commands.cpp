@@ -20,6 +20,7 @@
 #include "base/error.h"
 #include "platform/errno_text.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 namespace {
@@ -36,8 +37,9 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A name in a message, its control characters written out (see ShownText).
 QString Quoted(const QString& name) {
-    return u'«' + name + u'»';
+    return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
 // The longest file name the file systems here take, in bytes of UTF-8.
@@ -267,7 +269,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchive(archivePath, fresh->Path(), observer)) {
+        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
             return false;
         }
@@ -469,7 +471,10 @@ std::string MainWindowCommands::MemberPath(const QString& name) const {
 }
 
 void MainWindowCommands::ShowFailure(const QString& description) {
-    person_.MsgBox(description, MessageIcon::Stop);
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(description.toStdString())), MessageIcon::Stop);
 }
 
 }  // namespace quob

@@ -53,6 +53,15 @@ class Person {
     virtual void ProgressItem(const QString& name) = 0;
     virtual void ProgressBytes(std::uint64_t done, std::uint64_t total) = 0;
     virtual void ProgressEnd() = 0;
+
+    // The program must close now (a logout, a termination signal): the archive read or write in
+    // progress stops at its next progress step, leaving every archive as it was; dialogs answer
+    // as if cancelled and messages are no longer shown.
+    virtual void Abandon() { abandoned_ = true; }
+    bool Abandoned() const { return abandoned_; }
+
+  private:
+    bool abandoned_ = false;
 };
 
 // Turns the dialog filter "description|pattern|description|pattern" into name filters for a

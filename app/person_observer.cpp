@@ -1,6 +1,10 @@
 #include "app/person_observer.h"
 
+#include <cerrno>
 #include <utility>
+
+#include "base/error.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
@@ -13,14 +17,17 @@ void PersonObserver::OnBegin() {
 
 void PersonObserver::OnPhase(const std::string& statusText) {
     person_.ProgressPhase(QString::fromStdString(statusText));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnItem(const std::string& name) {
     person_.ProgressItem(QString::fromStdString(name));
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnBytes(std::uint64_t done, std::uint64_t total) {
     person_.ProgressBytes(done, total);
+    StopWhenAbandoned();
 }
 
 void PersonObserver::OnMethod(std::uint8_t methodCode) {
@@ -38,7 +45,18 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
 }
 
 void PersonObserver::ShowError(const std::string& description) {
-    person_.MsgBox(QString::fromStdString(description), MessageIcon::Stop);
+    if (person_.Abandoned()) {
+        return;
+    }
+    person_.MsgBox(QString::fromStdString(ShownText(description)), MessageIcon::Stop);
+}
+
+// The writer and reader leave every archive as it was when a failure ends them, so stopping is
+// a failure like any other, only not shown.
+void PersonObserver::StopWhenAbandoned() const {
+    if (person_.Abandoned()) {
+        throw Error(ECANCELED, "Работа прервана: программа закрывается.");
+    }
 }
 
 }  // namespace quob

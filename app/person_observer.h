@@ -30,6 +30,8 @@ class PersonObserver : public ArchiveObserver {
     const QStringList& KeptAsStored() const { return keptAsStored_; }
 
   private:
+    void StopWhenAbandoned() const;
+
     Person& person_;
     QStringList keptAsStored_;
     std::function<void(std::uint8_t)> onMethod_;

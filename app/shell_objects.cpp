@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "platform/errno_text.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
 #include "platform/special_folders.h"
 
 namespace quob {
@@ -46,6 +47,29 @@ bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
     return true;
 }
 
+struct FolderSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+};
+
+// The regular files a copy of folder would write, in all its sub-folders.
+FolderSize MeasureFolder(const std::string& folder) {
+    FolderSize size;
+    std::error_code failure;
+    for (auto entry = fs::recursive_directory_iterator(folder, failure);
+         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
+        const fs::file_status status = entry->symlink_status(failure);
+        if (!failure && fs::is_regular_file(status)) {
+            size.bytes += entry->file_size(failure);
+            ++size.files;
+        }
+    }
+    if (failure) {
+        ThrowFilesystem(failure, folder);
+    }
+    return size;
+}
+
 void CopyFolderContents(const std::string& source, const std::string& destination) {
     std::error_code failure;
     fs::directory_iterator entries(source, failure);
@@ -82,10 +106,13 @@ void Fso::CopyFolder(const std::string& source, const std::string& destination) 
         throw Error(EINVAL, "Нельзя скопировать папку «" + source + "» в «" + destination +
                                 "»: это она сама или папка внутри неё.");
     }
+    const FolderSize size = MeasureFolder(source);
+    RequireFreeSpace(destination, size.bytes, size.files, "копирования папки «" + source + "»");
     if (!FolderExists(destination)) {
         CreateFolders(destination);
     }
     CopyFolderContents(source, destination);
+    MakeFolderDurable(destination);
 }
 
 std::string WshShell::SpecialFolders(const std::string& key) const {

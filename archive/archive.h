@@ -42,12 +42,16 @@ class ArchiveObserver {
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
 // as an archive at archivePath with methodCode 0 or 1. sourceFolder is only read.
-// The archive is written beside archivePath under a temporary name and renamed over it when
-// complete: on failure the previous file at archivePath is untouched and nothing is left behind.
+// The archive is written unnamed (or under a locked temporary name) beside archivePath, flushed
+// to disk and put in its place in one step, then the folder is flushed: on failure, or when the
+// process is killed, the previous file at archivePath is untouched and nothing is left behind
+// (a temporary of a killed run is removed by the next write into that folder).
 // Files are stored sorted by name; the archive being replaced is never stored in itself. The save
 // is refused, before anything is written, for a name the archive cannot hold (MemberNameProblem),
 // a method code other than 0 and 1, an archive that would reach 2^31 bytes, or an archivePath
-// (followed through symbolic links) that names a folder, device, FIFO or socket.
+// (followed through symbolic links) that names a folder, device, FIFO or socket, a read-only file,
+// or a link in a shared sticky folder (such as /tmp) that belongs to someone else. A member that
+// is not a regular file when it is read (a FIFO put in its place) fails the save, never waits.
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
@@ -58,15 +62,21 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // in destFolder; nothing is written outside destFolder. The whole archive is checked first (catalog
 // and, under method 1, every member's stream), and a folder of a member's name in destFolder is an
 // error found then too, so a bad archive writes nothing (a destFolder made for it is removed
-// again); only a failure while writing (a full disk) can leave the members written before it.
+// again). Nothing is written either when the decoded members would not fit into the free space of
+// destFolder's file system. Each member appears under its name only when complete; only a failure
+// while writing (a full disk) can leave the members written before it. Under Kept the members
+// are flushed to disk once, after the last one.
 // Failures are shown through observer.ShowError; returns true on success.
 // With ExistingFiles::Keep a member whose name is already taken in destFolder (by a file or a
 // symbolic link) is not written: the file stays as it was and observer.OnKeptExisting names it.
+enum class ExtractedFilesAre { Kept, Scratch };
 enum class ExistingFiles { Replace, Keep };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer, ExistingFiles existing = ExistingFiles::Replace);
+                    ArchiveObserver& observer,
+                    ExtractedFilesAre extracted = ExtractedFilesAre::Kept,
+                    ExistingFiles existing = ExistingFiles::Replace);
 // The same for an archive already open as bytes (standard input); archiveName names it in
-// messages.
+// messages. The members are kept.
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
                     ExistingFiles existing = ExistingFiles::Replace);

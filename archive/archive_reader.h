@@ -18,6 +18,9 @@ namespace quob {
 class ExtractionTarget {
   public:
     virtual ~ExtractionTarget() = default;
+    // Called before Prepare with what the members will take once decoded: `bytes` in `files`
+    // files (ranges may overlap, so this can far exceed the archive). Throws to refuse.
+    virtual void Reserve(std::uint64_t /*bytes*/, std::size_t /*files*/) {}
     // Called once every check of the archive has passed and before any member is begun, with the
     // members' names (plain file names, all distinct) in catalog order. Throws to refuse.
     virtual void Prepare(const std::vector<std::string>& names) = 0;
@@ -28,6 +31,8 @@ class ExtractionTarget {
     virtual ByteSink& Begin(std::size_t index, std::uint64_t size) = 0;
     // The member begun last has received all its bytes.
     virtual void Commit() = 0;
+    // Every member has been committed.
+    virtual void Finish() {}
 };
 
 class ArchiveReader {

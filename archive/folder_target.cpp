@@ -6,39 +6,22 @@
 #include "base/error_numbers.h"
 #include "platform/errno_text.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
-class FolderTarget::MemberOutput {
-  public:
-    MemberOutput(const std::string& folder, const std::string& target, bool taken)
-        : target_(target) {
-        if (!taken) {
-            direct_ = NewFile::TryCreate(target);
-        }
-        if (!direct_) {
-            replacement_ = std::make_unique<TemporaryFile>(folder);
-        }
-    }
-    int Fd() const { return direct_ ? direct_->Fd() : replacement_->Fd(); }
-    void Commit() {
-        if (direct_) {
-            direct_->Commit();
-        } else {
-            replacement_->CommitAs(target_, DefaultFileMode(), false);
-        }
-    }
-
-  private:
-    std::string target_;
-    std::unique_ptr<NewFile> direct_;
-    std::unique_ptr<TemporaryFile> replacement_;
-};
-
-FolderTarget::FolderTarget(std::string folder, bool keepExisting)
-    : folder_(std::move(folder)), keepExisting_(keepExisting) {}
+FolderTarget::FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted,
+                           bool keepExisting)
+    : folder_(std::move(folder)),
+      archivePath_(std::move(archivePath)),
+      extracted_(extracted),
+      keepExisting_(keepExisting) {}
 
 FolderTarget::~FolderTarget() = default;
+
+void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
+    RequireFreeSpace(folder_, bytes, files, "распаковки архива «" + ShownText(archivePath_) + "»");
+}
 
 void FolderTarget::Prepare(const std::vector<std::string>& names) {
     if (!FolderExists(folder_)) {
@@ -50,8 +33,8 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     for (const std::string& name : names_) {
         const PathStatus status = StatusOf(JoinPath(folder_, name), false);
         if (status.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, "В папке «" + folder_ +
-                                                  "» уже есть папка с именем «" + name +
+            throw Error(kErrorMemberIsFolder, "В папке «" + ShownText(folder_) +
+                                                  "» уже есть папка с именем «" + ShownText(name) +
                                                   "»: файл из архива нельзя записать на её место.");
         }
         taken_.push_back(status.Exists());
@@ -61,7 +44,11 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
 ByteSink& FolderTarget::Begin(std::size_t index, std::uint64_t size) {
     const std::string target = JoinPath(folder_, names_[index]);
     sink_.reset();
-    output_ = std::make_unique<MemberOutput>(folder_, target, taken_[index]);
+    PublishRules rules;
+    rules.links = LinkAtTarget::Replace;
+    rules.refuseReadOnly = false;
+    rules.durable = false;
+    output_ = std::make_unique<PendingFile>(target, rules);
     sink_.emplace(output_->Fd(), target, size);
     return *sink_;
 }
@@ -69,8 +56,15 @@ ByteSink& FolderTarget::Begin(std::size_t index, std::uint64_t size) {
 void FolderTarget::Commit() {
     sink_->Flush();
     sink_.reset();
-    output_->Commit();
+    // A member of the archive gets the mode of a new file, whatever it replaces.
+    output_->Publish(DefaultFileMode());
     output_.reset();
+}
+
+void FolderTarget::Finish() {
+    if (extracted_ == ExtractedFilesAre::Kept) {
+        MakeFolderDurable(folder_);
+    }
 }
 
 }  // namespace quob

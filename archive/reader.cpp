@@ -65,7 +65,7 @@ std::optional<std::uint64_t> CheckMember(ByteSource& stored, const MemberCodec& 
 class ArchiveFile {
   public:
     explicit ArchiveFile(const std::string& archivePath)
-        : fd_(OpenForReading(archivePath)),
+        : fd_(OpenRegularFileForReading(archivePath)),
           bytes_(fd_.Get(), 0, FileSizeOf(fd_.Get(), archivePath), archivePath) {}
     ByteSource& Bytes() { return bytes_; }
 
@@ -155,6 +155,11 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     for (const CatalogMember& member : catalog_.members) {
         names.push_back(member.name);
     }
+    std::uint64_t decodedTotal = 0;
+    for (const std::uint64_t size : checked.decodedSizes) {
+        decodedTotal += size;
+    }
+    target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
     if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
         observer.OnPhase(kPhaseDecompress);
@@ -196,13 +201,15 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
         phaseDone += member.storedSize;
         meter.Reach(phaseDone);
     }
+    target.Finish();
 }
 
 namespace {
 
 bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
-                 const std::string& destFolder, ArchiveObserver& observer, ExistingFiles existing) {
-    FolderTarget target(destFolder, existing == ExistingFiles::Keep);
+                 const std::string& destFolder, ArchiveObserver& observer,
+                 ExtractedFilesAre extracted, ExistingFiles existing) {
+    FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
     const bool done = RunObserved(observer, "распаковать", archiveName, [&] {
         observer.OnPhase(kPhaseUnpack);
         const ArchiveReader reader(
@@ -220,17 +227,18 @@ bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::str
 }  // namespace
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer, ExistingFiles existing) {
+                    ArchiveObserver& observer, ExtractedFilesAre extracted,
+                    ExistingFiles existing) {
     std::optional<ArchiveFile> archive;
     return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
-                       archivePath, destFolder, observer, existing);
+                       archivePath, destFolder, observer, extracted, existing);
 }
 
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
                     ExistingFiles existing) {
     return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, destFolder, observer,
-                       existing);
+                       ExtractedFilesAre::Kept, existing);
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {

@@ -13,6 +13,7 @@
 #include "platform/errno_text.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
+#include "platform/published_file.h"
 #include "platform/scratch_space.h"
 
 namespace quob {
@@ -79,7 +80,7 @@ void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& code
         if (codec.storesBytesUnchanged) {
             member.storedSize = member.sourceSize;
         } else {
-            UniqueFd file = OpenForReading(member.path, false);
+            UniqueFd file = OpenRegularFileForReading(member.path, false);
             FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
             member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
         }
@@ -112,40 +113,9 @@ void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     }
 }
 
-// The permission bits the new archive gets, and whether a file stands at the path now.
-struct Replaced {
-    unsigned mode;
-    bool existed;
-};
-
-// A symbolic link at the archive path stands for its target: the new archive replaces the file
-// the link names and the link stays. A dangling link is replaced itself.
-std::string ReplacedFile(const std::string& archivePath) {
-    if (StatusOf(archivePath, false).kind != PathKind::kLink) {
-        return archivePath;
-    }
-    std::string target = ResolvedPath(archivePath);
-    return target.empty() ? archivePath : target;
-}
-
-Replaced InspectTarget(const std::string& archivePath) {
-    const PathStatus info = StatusOf(archivePath, true);
-    if (!info.Exists()) {
-        return {DefaultFileMode(), false};
-    }
-    if (info.kind == PathKind::kFolder) {
-        ThrowErrno(EISDIR, archivePath);
-    }
-    // The rename at the end would put a file in place of a device or FIFO (as root, /dev/null).
-    if (info.kind != PathKind::kRegular) {
-        throw Error(EINVAL, "«" + archivePath + "» не является обычным файлом: архив не сохранён.");
-    }
-    return {info.mode & 0777, true};
-}
-
 void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,
                 ScratchSpace& scratch, ProgressMeter& meter, std::uint64_t phaseDone) {
-    UniqueFd file = OpenForReading(member.path, false);
+    UniqueFd file = OpenRegularFileForReading(member.path, false);
     if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
         ThrowChanged(member.path);
     }
@@ -186,11 +156,11 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     const std::uint64_t archiveSize = catalog.size() + dataSize;
     CheckSizeLimit(archiveSize, archivePath);
-    const std::string destination = ReplacedFile(archivePath);
-    const Replaced target = InspectTarget(destination);
 
     observer.OnPhase(kPhasePack);
-    TemporaryFile output(ParentFolder(destination));
+    PublishRules rules;
+    rules.notDoneText = "Архив не сохранён.";
+    PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
@@ -209,7 +179,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
                                                   "» изменились во время сохранения архива. "
                                                   "Архив не сохранён.");
     }
-    output.CommitAs(destination, target.mode, target.existed);
+    output.Publish();
 }
 
 }  // namespace

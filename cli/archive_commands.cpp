@@ -12,6 +12,7 @@
 #include "cli/tool_observer.h"
 #include "cli/tool_streams.h"
 #include "platform/fd_io.h"
+#include "platform/shown_text.h"
 
 namespace quob::cli {
 namespace {
@@ -111,7 +112,7 @@ int RunUnpack(const CliRequest& request) {
                    ? 0
                    : 1;
     }
-    return ExtractArchive(archive, destFolder, observer, existing) ? 0 : 1;
+    return ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing) ? 0 : 1;
 }
 
 int RunList(const CliRequest& request) {
@@ -145,9 +146,9 @@ int RunTest(const CliRequest& request) {
     }
     for (const std::string& name : keptAsStored) {
         std::fprintf(stderr,
-                     "quob: файл %s в архиве не является правильным сжатым потоком: при "
+                     "quob: файл «%s» в архиве не является правильным сжатым потоком: при "
                      "распаковке он будет извлечён как записан в архиве.\n",
-                     MessageName(stderr, name).c_str());
+                     ShownText(name).c_str());
     }
     return keptAsStored.empty() ? 0 : 1;
 }

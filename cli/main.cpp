@@ -8,8 +8,9 @@
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
 #include "cli/rle_commands.h"
-#include "cli/terminal_names.h"
+#include "cli/termination.h"
 #include "cli/usage_text.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -47,19 +48,20 @@ int Run(const CliRequest& request) {
 }
 
 int Fail(const std::string& description) {
-    std::fprintf(stderr, "%s\n", quob::cli::MessageFor(stderr, "quob: " + description).c_str());
+    std::fprintf(stderr, "quob: %s\n", quob::ShownText(description).c_str());
     return kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    quob::cli::RemoveTemporariesOnTermination();
     CliRequest request;
     try {
         request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const quob::cli::UsageError& e) {
-        const std::string line = quob::cli::MessageFor(stderr, std::string("quob: ") + e.what());
-        std::fprintf(stderr, "%s\n%s\n", line.c_str(), quob::cli::kHelpHint);
+        std::fprintf(stderr, "quob: %s\n%s\n", quob::ShownText(e.what()).c_str(),
+                     quob::cli::kHelpHint);
         return kExitUsage;
     }
 

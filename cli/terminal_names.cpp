@@ -136,29 +136,6 @@ std::string QuotedName(const std::string& name) {
     return shown;
 }
 
-std::string EscapedName(const std::string& name) {
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t length = PrintableLength(name, i);
-        if (length == 0) {
-            shown += Escaped(static_cast<std::uint8_t>(name[i]));
-            ++i;
-        } else {
-            shown.append(name, i, length);
-            i += length;
-        }
-    }
-    return shown;
-}
-
-std::string MessageFor(std::FILE* stream, const std::string& line) {
-    return IsTerminal(stream) ? EscapedName(line) : line;
-}
-
-std::string MessageName(std::FILE* stream, const std::string& name) {
-    return "«" + (IsTerminal(stream) ? EscapedName(name) : name) + "»";
-}
-
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/terminal_names.h"
+#include "platform/shown_text.h"
 
 namespace quob::cli {
 namespace {
@@ -111,14 +112,14 @@ void ToolObserver::OnKeptExisting(const std::string& name) {
 }
 
 void ToolObserver::OnKeptAsStored(const std::string& name) {
-    Say("quob: предупреждение: файл " + MessageName(stderr, name) +
+    Say("quob: предупреждение: файл «" + ShownText(name) + "»" +
         " в архиве не является правильным сжатым потоком; он извлечён без распаковки, как "
         "записан в архиве.");
 }
 
 void ToolObserver::Say(const std::string& line) {
     ClearLine();
-    std::fprintf(stderr, "%s\n", MessageFor(stderr, line).c_str());
+    std::fprintf(stderr, "%s\n", ShownText(line).c_str());
 }
 
 bool ToolObserver::WritingNow() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errno_text.h"
+#include "platform/published_file.h"
 
 namespace quob::cli {
 namespace {
@@ -78,16 +79,20 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
         sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
         return;
     }
-    // A rename would put a file in place of the FIFO or device (as root, of /dev/null).
-    if (IsStreamOutput(path)) {
-        stream_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    PublishRules rules;
+    rules.notDoneText = "Файл не записан.";
+    // A rename would put a file in place of the FIFO or device (as root, of /dev/null). The path
+    // is followed under the same rule for links as a file output.
+    const std::string followed = WriteTarget(path, rules);
+    if (IsStreamOutput(followed)) {
+        stream_ = UniqueFd(::open(followed.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (stream_.Get() < 0) {
             ThrowErrno(errno, path);
         }
         sink_ = std::make_unique<FdSink>(stream_.Get(), path);
         return;
     }
-    temporary_ = std::make_unique<TemporaryFile>(ParentFolder(path));
+    temporary_ = std::make_unique<PendingFile>(path, rules);
     sink_ = std::make_unique<FdSink>(temporary_->Fd(), path);
 }
 
@@ -99,10 +104,7 @@ void AtomicOutput::Commit() {
     if (!temporary_) {
         return;
     }
-    // Only a file about to be replaced needs its successor on disk before the rename.
-    struct stat existing {};
-    const bool replacing = ::lstat(path_.c_str(), &existing) == 0;
-    temporary_->CommitAs(path_, DefaultFileMode(), replacing);
+    temporary_->Publish();
 }
 
 }  // namespace quob::cli

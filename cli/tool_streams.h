@@ -8,6 +8,7 @@
 
 #include "codec/rle_stream.h"
 #include "platform/fd_io.h"
+#include "platform/published_file.h"
 
 namespace quob::cli {
 
@@ -33,10 +34,10 @@ class ReReadableInput {
 bool IsStreamOutput(const std::string& path);
 
 // An output that appears under its path only when Commit() succeeds: the bytes go to a temporary
-// file beside it, renamed over the path at the end (a symbolic link there is replaced, not
-// followed). Without a Commit() the temporary is removed and whatever was at the path stays as it
-// was. A stream output (IsStreamOutput) is opened and written as the bytes come, never replaced;
-// Commit() then only flushes.
+// file beside it (PendingFile), put in place of the file at the path at the end (a symbolic link
+// there is followed as for an archive). Without a Commit() the temporary is removed and whatever
+// was at the path stays as it was. A stream output (IsStreamOutput) is opened and written as the
+// bytes come, never replaced; Commit() then only flushes.
 class AtomicOutput {
   public:
     explicit AtomicOutput(const std::string& path);
@@ -45,8 +46,8 @@ class AtomicOutput {
 
   private:
     std::string path_;
-    UniqueFd stream_;                           // a FIFO or device named by the path
-    std::unique_ptr<TemporaryFile> temporary_;  // none for a stream output
+    UniqueFd stream_;                         // a FIFO or device named by the path
+    std::unique_ptr<PendingFile> temporary_;  // none for a stream output
     std::unique_ptr<FdSink> sink_;
 };
 

@@ -3,11 +3,12 @@
 #include <cerrno>
 
 #include "base/error.h"
+#include "platform/shown_text.h"
 
 namespace quob {
 
 std::string DescribeErrno(int errorNumber, const std::string& path) {
-    const std::string quoted = "«" + path + "»";
+    const std::string quoted = "«" + ShownText(path) + "»";
     switch (errorNumber) {
         case ENOENT:
             return "Файл или папка " + quoted + " не найдены.";

@@ -12,6 +12,8 @@
 
 #include "base/error.h"
 #include "platform/errno_text.h"
+#include "platform/io_faults.h"
+#include "platform/shown_text.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -79,6 +81,27 @@ UniqueFd OpenForReading(const std::string& path, bool followLinks) {
     return UniqueFd(fd);
 }
 
+UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
+    // Opening a FIFO without O_NONBLOCK would wait for a writer that may never come.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (fd.Get() < 0) {
+        ThrowErrno(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        ThrowErrno(errno, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowErrno(EISDIR, path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Error(EINVAL, "«" + ShownText(path) +
+                                "» не является обычным файлом (это канал, устройство или сокет).");
+    }
+    return fd;
+}
+
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -92,7 +115,8 @@ std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages) {
 
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages) {
     while (n > 0) {
-        const ssize_t put = ::write(fd, data, n);
+        const int injected = InjectedFault(FaultyCall::Write);
+        const ssize_t put = injected != 0 ? (errno = injected, -1) : ::write(fd, data, n);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -205,7 +229,10 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
         off_t from = static_cast<off_t>(inOffset + done);
         const std::size_t chunk =
             static_cast<std::size_t>(std::min(length - done, kKernelCopyChunk));
-        const ssize_t copied = ::copy_file_range(inFd, &from, fd_, nullptr, chunk, 0);
+        const int injected = InjectedFault(FaultyCall::KernelCopy);
+        const ssize_t copied = injected != 0
+                                   ? (errno = injected, -1)
+                                   : ::copy_file_range(inFd, &from, fd_, nullptr, chunk, 0);
         if (copied < 0) {
             if (errno == EINTR) {
                 continue;
@@ -271,60 +298,6 @@ std::string ParentFolder(const std::string& path) {
         return "/";
     }
     return path.substr(0, slash);
-}
-
-TemporaryFile::TemporaryFile(const std::string& folder) {
-    std::string name = JoinedTemporaryPattern(folder, ".quob-XXXXXX");
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ThrowErrno(errno, folder);
-    }
-    path_ = std::move(name);
-    fd_ = UniqueFd(fd);
-}
-
-TemporaryFile::~TemporaryFile() {
-    if (!committed_) {
-        fd_ = UniqueFd();
-        ::unlink(path_.c_str());
-    }
-}
-
-void TemporaryFile::CommitAs(const std::string& target, unsigned mode, bool syncFirst) {
-    if (::fchmod(fd_.Get(), static_cast<mode_t>(mode & 07777)) != 0) {
-        ThrowErrno(errno, path_);
-    }
-    if (syncFirst && ::fsync(fd_.Get()) != 0) {
-        ThrowErrno(errno, target);
-    }
-    fd_.Close(target);
-    if (::rename(path_.c_str(), target.c_str()) != 0) {
-        ThrowErrno(errno, target);
-    }
-    committed_ = true;
-}
-
-std::unique_ptr<NewFile> NewFile::TryCreate(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            return nullptr;
-        }
-        ThrowErrno(errno, path);
-    }
-    return std::unique_ptr<NewFile>(new NewFile(path, UniqueFd(fd)));
-}
-
-NewFile::~NewFile() {
-    if (!committed_) {
-        fd_ = UniqueFd();
-        ::unlink(path_.c_str());
-    }
-}
-
-void NewFile::Commit() {
-    fd_.Close(path_);
-    committed_ = true;
 }
 
 }  // namespace quob

@@ -36,6 +36,10 @@ class UniqueFd {
 // Opens path read-only. With followLinks false a symbolic link at path is an error.
 UniqueFd OpenForReading(const std::string& path, bool followLinks = true);
 
+// Opens path read-only when it is a regular file (never waiting, as a FIFO would make an open
+// wait); anything else is an error naming it. With followLinks false a symbolic link is an error.
+UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks = true);
+
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
 
 // Writes all n bytes at the descriptor's current position, retrying short writes.
@@ -101,52 +105,6 @@ class FdSink final : public ByteSink {
 // 0666 without the bits of the process's umask: the mode a newly created file would get. Read
 // once per process; nothing here changes the umask.
 unsigned DefaultFileMode();
-
-// An empty file folder/.quob-XXXXXX (mkstemp, hidden from listings of ordinary files), open for
-// writing. Destroying it before CommitAs succeeded removes the file.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& folder);
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile();
-
-    int Fd() const { return fd_.Get(); }
-    const std::string& Path() const { return path_; }
-
-    // Sets the permission bits, fsyncs when asked, closes and renames the file over target
-    // (a file or symbolic link there is replaced, never followed). On failure target is
-    // unchanged and the temporary file is still owned (and removed) by this object.
-    void CommitAs(const std::string& target, unsigned mode, bool syncFirst);
-
-  private:
-    std::string path_;
-    UniqueFd fd_;
-    bool committed_ = false;
-};
-
-// A file created at path itself, for a name that nothing holds yet: exclusive creation with the
-// mode 0666 less the umask, never through a symbolic link, so no rename is needed. Destroying it
-// before Commit removes the file again, as it is ours alone.
-class NewFile {
-  public:
-    // Empty when something already stands at path; throws quob::Error on any other failure.
-    static std::unique_ptr<NewFile> TryCreate(const std::string& path);
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-    ~NewFile();
-
-    int Fd() const { return fd_.Get(); }
-    // Closes the file, reporting a failed close.
-    void Commit();
-
-  private:
-    NewFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
-
-    std::string path_;
-    UniqueFd fd_;
-    bool committed_ = false;
-};
 
 // The folder part of path ("." when it has none).
 std::string ParentFolder(const std::string& path);

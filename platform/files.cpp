@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "platform/errno_text.h"
 #include "platform/fd_io.h"
+#include "platform/published_file.h"
 
 namespace quob {
 
@@ -134,19 +135,20 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
-    UniqueFd input = OpenForReading(source);
+    UniqueFd input = OpenRegularFileForReading(source);
     struct stat info {};
     if (::fstat(input.Get(), &info) != 0) {
         ThrowErrno(errno, source);
     }
-    if (!S_ISREG(info.st_mode)) {
-        throw Error(EINVAL, "«" + source + "» не является обычным файлом.");
-    }
-    TemporaryFile copy(ParentFolder(destination));
+    PublishRules rules;
+    rules.links = LinkAtTarget::Replace;
+    rules.refuseReadOnly = false;
+    rules.durable = false;
+    PendingFile copy(destination, rules);
     FdSink sink(copy.Fd(), destination);
     sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source);
     sink.Flush();
-    copy.CommitAs(destination, info.st_mode & 0777, false);
+    copy.Publish(info.st_mode & 0777);
 }
 
 void RenameNoReplace(const std::string& from, const std::string& to) {

@@ -44,8 +44,9 @@ bool IsNamedFile(const std::string& path);
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
-// Copies source to destination, replacing a file or symbolic link there (never following it).
-// The copy goes to a temporary name beside destination first, so a failure leaves it as it was.
+// Copies source (a regular file) to destination, replacing a file or symbolic link there (never
+// following it). The copy gets its name only when complete (PendingFile), so a failure leaves
+// destination as it was; it is not flushed to disk (see MakeFolderDurable).
 void CopyFileReplacing(const std::string& source, const std::string& destination);
 
 // Renames within one file system; fails (and changes nothing) when `to` already exists.

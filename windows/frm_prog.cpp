@@ -303,9 +303,31 @@ void frm_prog::MirrorCommandsEnabled() {
     fl_list_->SetTakesDrops(state_.CommandEnabled(kAddCommand));
 }
 
+template <typename Command>
+void frm_prog::RunCommand(Command&& command) {
+    ++commandsRunning_;
+    struct Finish {
+        frm_prog& window;
+        ~Finish() {
+            if (--window.commandsRunning_ == 0 && window.closeRequested_) {
+                QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+    } finish{*this};
+    command();
+}
+
+void frm_prog::CloseForTermination() {
+    closeRequested_ = true;
+    person_->Abandon();
+    if (commandsRunning_ == 0) {
+        close();
+    }
+}
+
 void frm_prog::Form_Load(const QString& commandLineText) {
     const BusyCursor busy;
-    commands_->Form_Load(commandLineText);
+    RunCommand([&] { commands_->Form_Load(commandLineText); });
 }
 
 void frm_prog::TestButtons() {
@@ -314,7 +336,7 @@ void frm_prog::TestButtons() {
 
 void frm_prog::QuobOpen() {
     const BusyCursor busy;
-    commands_->QuobOpen();
+    RunCommand([&] { commands_->QuobOpen(); });
 }
 
 void frm_prog::compr_Click(int index) {
@@ -329,18 +351,18 @@ void frm_prog::compr_Click(int index) {
 
 void frm_prog::cmd_Click(int index) {
     const BusyCursor busy;
-    commands_->cmd_Click(index);
+    RunCommand([&] { commands_->cmd_Click(index); });
 }
 
 void frm_prog::fl_list_DblClick() {
     const BusyCursor busy;
-    commands_->fl_list_DblClick();
+    RunCommand([&] { commands_->fl_list_DblClick(); });
 }
 
 void frm_prog::AddDroppedFiles(const QStringList& paths) {
     if (isEnabled()) {
         const BusyCursor busy;
-        commands_->AddFiles(paths);
+        RunCommand([&] { commands_->AddFiles(paths); });
     }
 }
 
@@ -355,7 +377,7 @@ void frm_prog::PlaceInScreenCentre() {
 // While an archive is read or written the window is disabled and must stay open: the work
 // runs inside its events.
 void frm_prog::closeEvent(QCloseEvent* event) {
-    if (!isEnabled()) {
+    if (!isEnabled() || (closeRequested_ && commandsRunning_ > 0)) {
         event->ignore();
         return;
     }

@@ -50,6 +50,12 @@ class frm_prog : public QWidget {
     void cmd_Click(int index);
     void fl_list_DblClick();
 
+    // Closes the window as the person's close would, for a logout or a termination signal: at
+    // once when no command runs; otherwise the running command is abandoned (an archive read or
+    // write stops and leaves every archive as it was, dialogs are cancelled) and the window
+    // closes as soon as it returns. Either way the unload runs and the work folder goes.
+    void CloseForTermination();
+
     const MainWindowState& State() const { return state_; }
     std::string WorkFolder() const { return commands_->WorkFolder(); }
 
@@ -78,6 +84,10 @@ class frm_prog : public QWidget {
     void MirrorCommandsEnabled();
     void AddDroppedFiles(const QStringList& paths);
     void PlaceInScreenCentre();
+    // Runs one event's command, counted in commandsRunning_ (dialogs and progress steps run
+    // events inside it), then closes when a termination came meanwhile.
+    template <typename Command>
+    void RunCommand(Command&& command);
 
     MainWindowState state_;
     QLineEdit* fl_ = nullptr;
@@ -90,6 +100,8 @@ class frm_prog : public QWidget {
     std::unique_ptr<ArchiveFolderMemory> folders_;
     std::unique_ptr<MainWindowCommands> commands_;
     bool unloaded_ = false;
+    int commandsRunning_ = 0;
+    bool closeRequested_ = false;
     bool mirroring_ = false;
     std::vector<QShortcut*> shortcuts_;  // the selection is being put into the view, not chosen
 };

@@ -16,6 +16,7 @@
 #include "base/version.h"
 #include "windows/frm_prog.h"
 #include "windows/qt_translations.h"
+#include "windows/termination_watch.h"
 #include "windows/window_pictures.h"
 
 namespace {
@@ -73,9 +74,13 @@ int main(int argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     const QString screenshot = TakeScreenshotOption(arguments);
 
+    // A logout or kill closes the window as the person would: the unload removes the work folder.
+    quob::TerminationWatch termination;
     std::unique_ptr<quob::frm_prog> window;
-    quob::Main([&window, &arguments] {
+    quob::Main([&window, &arguments, &termination] {
         window = std::make_unique<quob::frm_prog>();
+        QObject::connect(&termination, &quob::TerminationWatch::TerminationRequested, window.get(),
+                         &quob::frm_prog::CloseForTermination);
         window->show();
         window->Form_Load(quob::CommandLineText(arguments));
     });
@@ -85,5 +90,7 @@ int main(int argc, char** argv) {
             QApplication::exit(saved ? 0 : 1);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.reset();
+    return termination.ReceivedSignal() != 0 ? 128 + termination.ReceivedSignal() : status;
 }

@@ -27,6 +27,9 @@ WidgetPerson::WidgetPerson(QWidget& mainWindow) : main_(mainWindow) {}
 WidgetPerson::~WidgetPerson() = default;
 
 OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
+    if (Abandoned()) {
+        return {};
+    }
     QFileDialog dialog(DialogParent(), request.dialogTitle);
     if (!request.folder.isEmpty()) {
         dialog.setDirectory(request.folder);
@@ -48,6 +51,9 @@ OpenFileAnswer WidgetPerson::ShowOpen(const OpenFileRequest& request) {
 
 QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
                                const QString& defaultAnswer) {
+    if (Abandoned()) {
+        return {};
+    }
     QInputDialog dialog(DialogParent());
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -74,6 +80,9 @@ void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& text) {
 }
 
 void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
+    if (Abandoned()) {
+        return;
+    }
     // A message during a read or write comes over the progress window: paint it first, so it
     // does not stand behind the box unpainted.
     if (progress_ != nullptr && progress_->isVisible()) {
@@ -149,6 +158,17 @@ void WidgetPerson::ProgressEnd() {
         focusBefore_->setFocus(Qt::ActiveWindowFocusReason);
     }
     focusBefore_.clear();
+}
+
+void WidgetPerson::Abandon() {
+    Person::Abandon();
+    // Dialogs can stack (a message over a dialog); each close ends the innermost one's loop.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!modal->close()) {
+            break;
+        }
+        modal->hide();
+    }
 }
 
 QWidget* WidgetPerson::DialogParent() const {

@@ -38,6 +38,8 @@ class WidgetPerson : public Person {
     void ProgressItem(const QString& name) override;
     void ProgressBytes(std::uint64_t done, std::uint64_t total) override;
     void ProgressEnd() override;
+    // Also closes the dialog or message box that is open, as its cancel would.
+    void Abandon() override;
 
     // The progress window while a read or write runs, else null.
     progress* ProgressWindow() const { return progress_.get(); }

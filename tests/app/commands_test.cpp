@@ -12,16 +12,23 @@
 #include "app/ui_texts.h"
 #include "base/error.h"
 #include "fake_person.h"
-#include "file_fixture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
 
 using namespace std::string_literals;
 
+using test::EntryNames;
+using test::Exists;
+using test::FileFixture;
+using test::MakeFolder;
+using test::ModeOf;
+using test::ReadFile;
+using test::RunningAsRoot;
+using test::WriteFile;
 using testing::FakePerson;
-using testing::FileFixture;
-using testing::RunningAsRoot;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -122,7 +129,7 @@ class CommandsTest : public FileFixture {
 TEST_F(CommandsTest, LoadMakesLockedPrivateWorkFolderAndOnlyChooseAndAddEnabled) {
     ASSERT_FALSE(Work().empty());
     EXPECT_EQ(Work().rfind(base_ + "/QUOB05TEMPLY", 0), 0u);
-    EXPECT_EQ(Mode(Work()), 0700u);
+    EXPECT_EQ(ModeOf(Work()), 0700u);
     EXPECT_TRUE(EntryNames(Work()).empty());
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
     EXPECT_FALSE(state_.ComprCheck(0));

@@ -10,10 +10,12 @@
 #include <optional>
 #include <sstream>
 
-#include "tests/cli/run_on_terminal.h"
-#include "tests/cli/run_quob.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/terminal_runner.h"
 
-namespace quob::cli_test {
+namespace quob::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ using namespace std::string_literals;
 class PrivateTemporaryFolder {
   public:
     PrivateTemporaryFolder() {
-        fs::create_directory(scratch_.Path() / "tmp");
+        fs::create_directory(scratch_ / "tmp");
         if (const char* old = std::getenv("TMP")) {
             saved_ = old;
         }
@@ -36,11 +38,11 @@ class PrivateTemporaryFolder {
             ::unsetenv("TMP");
         }
     }
-    std::string Path() const { return (scratch_.Path() / "tmp").string(); }
+    std::string Path() const { return scratch_ / "tmp"; }
     bool Empty() const { return fs::is_empty(Path()); }
 
   private:
-    ScratchFolder scratch_;
+    TempFolder scratch_;
     std::optional<std::string> saved_;
 };
 
@@ -56,7 +58,7 @@ std::string WithoutCarriageReturns(std::string text) {
 
 // A folder with a.txt (runs, so RLE shrinks it) and "b c.bin", packed into folder/../a.quob.
 struct Packed {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::string source = scratch / "source";
     std::string archive = scratch / "a.quob";
     std::map<std::string, std::string> files = {{"a.txt", std::string(5000, 'a') + "xyz"},
@@ -93,6 +95,7 @@ TEST(CliDash, UnpackListAndTestReadTheArchiveFromStandardInput) {
 }
 
 TEST(CliDash, AFailureOnStandardInputNamesStandardInput) {
+    const TempFolder scratch;  // before TMP moves, which would put it there
     const PrivateTemporaryFolder tmp;
     for (const char* command : {"list", "test"}) {
         const RunResult result = RunQuob({command, "-"},
@@ -103,7 +106,6 @@ TEST(CliDash, AFailureOnStandardInputNamesStandardInput) {
         EXPECT_NE(result.err.find("«стандартный ввод»"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find(tmp.Path()), std::string::npos) << result.err;
     }
-    ScratchFolder scratch;
     const RunResult unpack = RunQuob({"unpack", "-", scratch / "dest"}, "QUOB1\x07\x01\x01"s);
     EXPECT_EQ(unpack.exitCode, 1);
     EXPECT_EQ(unpack.err.find(tmp.Path()), std::string::npos) << unpack.err;
@@ -135,7 +137,7 @@ TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
 }
 
 TEST(CliPack, SaysWhatItLeftOutAndWhyUnlessQuiet) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string source = scratch / "source";
     fs::create_directories(source + "/sub");
     WriteFile(source + "/kept.txt", "x");
@@ -223,7 +225,7 @@ TEST(CliList, LongListingGivesOriginalSizesMethodRatioAndTotals) {
 }
 
 TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     WriteFile(scratch / "a.quob",
               "QUOB1\x01\x01"
               "a?1?4\x02\x01"
@@ -234,7 +236,7 @@ TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
 }
 
 TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     // "b c", "it's" and "del" DEL "name": what ls shows and what a script reads.
     WriteFile(scratch / "a.quob",
               "QUOB1\x00\x01"
@@ -270,4 +272,4 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
 }
 
 }  // namespace
-}  // namespace quob::cli_test
+}  // namespace quob::test

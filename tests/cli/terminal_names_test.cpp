@@ -35,10 +35,5 @@ TEST(QuotedNameTest, QuotesLikeLsOnATerminal) {
     }
 }
 
-TEST(QuotedNameTest, MessagesKeepTheirTextAndEscapeOnlyControlCharacters) {
-    EXPECT_EQ(EscapedName("Файл «a\nb» и \x1b[2J"), "Файл «a\\nb» и \\033[2J");
-    EXPECT_EQ(EscapedName("bad\xff"), "bad\\377");
-}
-
 }  // namespace
 }  // namespace quob::cli

@@ -1,4 +1,4 @@
-#include "tests/cli/run_on_terminal.h"
+#include "tests/support/terminal_runner.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "tests/cli/run_quob.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
-namespace quob::cli_test {
+namespace quob::test {
 
 TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal) {
-    ScratchFolder capture;
+    TempFolder capture;
     const std::string outPath = capture / "out";
     winsize size{};
     size.ws_row = 24;
@@ -72,4 +73,4 @@ TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool s
     return result;
 }
 
-}  // namespace quob::cli_test
+}  // namespace quob::test

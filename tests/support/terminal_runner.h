@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quob::cli_test {
+namespace quob::test {
 
 struct TerminalRunResult {
     int exitCode = -1;
@@ -20,4 +20,4 @@ inline constexpr unsigned short kTerminalColumns = 60;
 // kTerminalColumns columns; standard input is /dev/null.
 TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal);
 
-}  // namespace quob::cli_test
+}  // namespace quob::test

@@ -1,0 +1,413 @@
+#include "platform/published_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string_view>
+
+#include "base/error.h"
+#include "platform/errno_text.h"
+#include "platform/files.h"
+#include "platform/in_progress_files.h"
+#include "platform/io_faults.h"
+#include "platform/shown_text.h"
+
+namespace quob {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".quob-";
+constexpr std::size_t kTemporaryRandomLength = 6;
+// Earlier builds rewrote codec files under this name, without a lock.
+constexpr std::string_view kOldCodecTemporaryPrefix = ".quob-rle-";
+constexpr int kMaxLinkHops = 40;
+constexpr int kMaxNameAttempts = 100;
+
+// A call through the fault seam: the injected errno, or the call's own result.
+template <typename Call>
+int Checked(FaultyCall kind, Call&& call) {
+    if (const int injected = InjectedFault(kind)) {
+        errno = injected;
+        return -1;
+    }
+    return call();
+}
+
+void Fsync(int fd, const std::string& pathForMessages) {
+    if (Checked(FaultyCall::Fsync, [fd] { return ::fsync(fd); }) != 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+}
+
+std::string RandomTemporaryName(const std::string& folder) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) {
+        name += kLetters[pick(generator)];
+    }
+    return JoinPath(folder, name);
+}
+
+bool IsOurTemporaryName(std::string_view name) {
+    const auto hasShape = [name](std::string_view prefix) {
+        return name.size() == prefix.size() + kTemporaryRandomLength &&
+               name.substr(0, prefix.size()) == prefix;
+    };
+    return hasShape(kTemporaryPrefix) || hasShape(kOldCodecTemporaryPrefix);
+}
+
+uid_t EffectiveUser() {
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
+bool ProcFdWorks() {
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
+// The kernel's protected_symlinks rule, applied whatever the system's setting: in a sticky
+// folder that everyone may write to, only a link of ours or of the folder's owner is followed.
+void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo,
+                            const PublishRules& rules) {
+    const std::string folder = ParentFolder(link);
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        ThrowErrno(errno, folder);
+    }
+    const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    if (shared && linkInfo.st_uid != EffectiveUser() && linkInfo.st_uid != folderInfo.st_uid) {
+        throw Error(EACCES, "«" + ShownText(link) +
+                                "» — символическая ссылка другого пользователя в общей папке «" +
+                                ShownText(folder) + "»: запись через неё запрещена. " +
+                                rules.notDoneText);
+    }
+}
+
+std::string ReadLink(const std::string& link) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length < 0) {
+        ThrowErrno(errno, link);
+    }
+    if (static_cast<std::size_t>(length) == sizeof target) {
+        ThrowErrno(ENAMETOOLONG, link);
+    }
+    const std::string text(target, static_cast<std::size_t>(length));
+    return text.front() == '/' ? text : JoinPath(ParentFolder(link), text);
+}
+
+}  // namespace
+
+std::string WriteTarget(const std::string& target, const PublishRules& rules) {
+    if (rules.links == LinkAtTarget::Replace) {
+        return target;
+    }
+    std::string path = target;
+    std::string lastLink;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                // A dangling link is replaced itself rather than creating what it names.
+                return lastLink.empty() ? path : lastLink;
+            }
+            ThrowErrno(errno, path);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        CheckLinkMayBeFollowed(path, info, rules);
+        lastLink = path;
+        path = ReadLink(path);
+    }
+    ThrowErrno(ELOOP, target);
+}
+
+namespace {
+
+bool MayWrite(const std::string& path, const struct stat& info) {
+    return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& target, PublishRules rules)
+    : rules_(std::move(rules)), destination_(WriteTarget(target, rules_)) {
+    struct stat info {};
+    if (::lstat(destination_.c_str(), &info) == 0) {
+        replaces_ = true;
+        if (S_ISDIR(info.st_mode)) {
+            ThrowErrno(EISDIR, destination_);
+        }
+        if (S_ISREG(info.st_mode)) {
+            if (rules_.refuseReadOnly && !MayWrite(destination_, info)) {
+                throw Error(EACCES, "Файл «" + ShownText(destination_) +
+                                        "» защищён от записи (только для чтения). " +
+                                        rules_.notDoneText);
+            }
+            keptMode_ = static_cast<unsigned>(info.st_mode & 0777);
+            keptOwner_ = info.st_uid;
+            keptGroup_ = info.st_gid;
+        } else if (!S_ISLNK(info.st_mode)) {
+            throw Error(EINVAL, "«" + ShownText(destination_) + "» не является обычным файлом. " +
+                                    rules_.notDoneText);
+        }
+    } else if (errno != ENOENT) {
+        ThrowErrno(errno, destination_);
+    }
+    folder_ = ParentFolder(destination_);
+    RemoveDeadTemporaries(folder_);
+    OpenUnnamed(folder_);
+    if (fd_.Get() < 0) {
+        OpenNamed(folder_);
+    }
+}
+
+PendingFile::~PendingFile() {
+    if (!published_ && !temporaryName_.empty()) {
+        ::unlink(temporaryName_.c_str());
+    }
+    ForgetInProgressFile(listed_);
+}
+
+void PendingFile::OpenUnnamed(const std::string& folder) {
+    if (!ProcFdWorks()) {
+        return;
+    }
+    // Created with the mode a new file gets, which then needs no change in most cases; having no
+    // name, it cannot be opened by anyone meanwhile.
+    const int fd = Checked(FaultyCall::UnnamedCreate, [&folder] {
+        return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    });
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return;  // the file system has no unnamed files: a named temporary serves
+        }
+        ThrowErrno(errno, folder);
+    }
+    fd_ = UniqueFd(fd);
+    unnamedMode_ = DefaultFileMode();
+}
+
+void PendingFile::OpenNamed(const std::string& folder) {
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        std::string name = JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX");
+        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (fd.Get() < 0) {
+            ThrowErrno(errno, folder);
+        }
+        const int listed = ListInProgressFile(name.c_str());
+        // Another run's clean-up may have found the file in the moment before our lock: then it
+        // is gone or about to go, and another name is taken.
+        const bool lockedByOther =
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat opened {};
+        struct stat named {};
+        const bool stillOurs = !lockedByOther && ::fstat(fd.Get(), &opened) == 0 &&
+                               ::lstat(name.c_str(), &named) == 0 &&
+                               opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+        if (!stillOurs) {
+            ForgetInProgressFile(listed);
+            continue;
+        }
+        fd_ = std::move(fd);
+        temporaryName_ = std::move(name);
+        listed_ = listed;
+        return;
+    }
+    ThrowErrno(EEXIST, JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX"));
+}
+
+void PendingFile::Publish() {
+    Publish(replaces_ && keptMode_ != 0 ? keptMode_ : DefaultFileMode());
+}
+
+void PendingFile::Publish(unsigned mode) {
+    // As root, a replaced file keeps its owner, as an editor keeps it.
+    if (EffectiveUser() == 0 && keptMode_ != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd_.Get(), keptOwner_, keptGroup_);
+    }
+    if ((mode & 0777) != unnamedMode_ &&
+        ::fchmod(fd_.Get(), static_cast<mode_t>(mode & 0777)) != 0) {
+        ThrowErrno(errno, destination_);
+    }
+    if (rules_.durable) {
+        Fsync(fd_.Get(), destination_);
+    }
+    if (temporaryName_.empty()) {
+        LinkUnnamed();
+    } else {
+        RenameNamedIntoPlace();
+    }
+    published_ = true;
+    fd_.Close(destination_);
+    if (rules_.durable) {
+        UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() < 0) {
+            ThrowErrno(errno, folder_);
+        }
+        Fsync(folder.Get(), folder_);
+    }
+}
+
+void PendingFile::LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+    const auto link = [this, &self](const std::string& name) {
+        return Checked(FaultyCall::Link, [&] {
+            // Linking the descriptor itself needs a capability only root has; it saves the walk
+            // through /proc.
+            if (EffectiveUser() == 0 &&
+                ::linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+                return 0;
+            }
+            if (EffectiveUser() == 0 && errno != EPERM && errno != ENOENT) {
+                return -1;
+            }
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        });
+    };
+    if (!replaces_) {
+        if (link(destination_) == 0) {
+            return;
+        }
+        if (errno != EEXIST) {
+            ThrowErrno(errno, destination_);
+        }
+        // Something took the name meanwhile: it is replaced like any other file.
+    }
+    // Locked before it gets a name, so that no clean-up takes it for a dead run's temporary.
+    ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        std::string name = RandomTemporaryName(folder_);
+        if (link(name) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            ThrowErrno(errno, destination_);
+        }
+        temporaryName_ = std::move(name);
+        listed_ = ListInProgressFile(temporaryName_.c_str());
+        RenameNamedIntoPlace();
+        return;
+    }
+    ThrowErrno(EEXIST, destination_);
+}
+
+void PendingFile::RenameNamedIntoPlace() {
+    const int renamed = Checked(FaultyCall::Rename, [this] {
+        return ::rename(temporaryName_.c_str(), destination_.c_str());
+    });
+    if (renamed != 0) {
+        ThrowErrno(errno, destination_);
+    }
+    ForgetInProgressFile(listed_);
+    listed_ = -1;
+}
+
+void RemoveDeadTemporaries(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (!cleaned.insert(folder).second) {
+            return;
+        }
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsOurTemporaryName(entry->d_name)) {
+            continue;
+        }
+        UniqueFd file(::openat(dirFd, entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != EffectiveUser()) {
+            continue;
+        }
+        // Its writer holds the lock for as long as it lives; a lock we can take has no writer.
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+void MakeFolderDurable(const std::string& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        ThrowErrno(errno, folder);
+    }
+    // One flush of the whole file system costs far less than one fsync per file of a batch.
+    if (Checked(FaultyCall::Fsync, [&fd] { return ::syncfs(fd.Get()); }) != 0) {
+        ThrowErrno(errno, folder);
+    }
+}
+
+namespace {
+
+std::string SizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    std::string text = std::to_string(bytes) + " байт";
+    if (bytes >= kMiB) {
+        text += " (" + std::to_string((bytes + kMiB / 2) / kMiB) + " МиБ)";
+    }
+    return text;
+}
+
+}  // namespace
+
+void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint64_t fileCount,
+                      const std::string& whatFor) {
+    std::string probe = folder;
+    struct statvfs space {};
+    while (::statvfs(probe.c_str(), &space) != 0) {
+        const std::string parent = ParentFolder(probe);
+        if (errno != ENOENT || parent == probe) {
+            return;  // nothing to measure; the writes themselves will say what is wrong
+        }
+        probe = parent;
+    }
+    const bool privileged = EffectiveUser() == 0;
+    const std::uint64_t blockSize = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
+    if (space.f_blocks != 0 && blockSize != 0) {
+        // Each file's last block is only partly used.
+        const std::uint64_t neededBlocks = (bytes + blockSize - 1) / blockSize + fileCount;
+        const std::uint64_t freeBlocks = privileged ? space.f_bfree : space.f_bavail;
+        if (neededBlocks > freeBlocks) {
+            throw Error(ENOSPC, "Недостаточно места в «" + ShownText(folder) + "»: для " + whatFor +
+                                    " нужно " + SizeText(neededBlocks * blockSize) + ", свободно " +
+                                    SizeText(freeBlocks * blockSize) + ". Ничего не записано.");
+        }
+    }
+    const std::uint64_t freeFiles = privileged ? space.f_ffree : space.f_favail;
+    if (space.f_files != 0 && fileCount > freeFiles) {
+        throw Error(ENOSPC, "В «" + ShownText(folder) + "» нельзя создать столько файлов: для " +
+                                whatFor + " нужно " + std::to_string(fileCount) + ", можно " +
+                                std::to_string(freeFiles) + ". Ничего не записано.");
+    }
+}
+
+}  // namespace quob
