@@ -55,6 +55,12 @@ class ArchiveObserver {
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
+// The same archive written at archiveFd's current position (an anonymous file), archiveName
+// naming it in messages. Nothing is published or removed: after a failure the caller discards
+// what was written.
+bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
+                       const std::string& archiveName, std::uint8_t methodCode,
+                       ArchiveObserver& observer);
 
 // Reads the archive into destFolder (created when missing), decoding every member; a member under
 // method 1 that is not a consistent stream is written as stored and reported through

@@ -1,17 +1,21 @@
 #include "cli/archive_commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
 #include "base/error.h"
-#include "cli/archive_files.h"
+#include "base/error_numbers.h"
 #include "cli/source_survey.h"
 #include "cli/terminal_names.h"
 #include "cli/tool_observer.h"
 #include "cli/tool_streams.h"
 #include "platform/fd_io.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
 
 namespace quob::cli {
@@ -24,16 +28,6 @@ std::string Ratio(std::uint64_t stored, std::uint64_t original) {
     }
     const std::uint64_t tenths = (stored * 1000 + original / 2) / original;
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
-}
-
-// Runs work, putting the operand's own name in place of a stand-in path in what it throws.
-template <typename Archive, typename Work>
-int WithNamesOf(const Archive& archive, Work&& work) {
-    try {
-        return work();
-    } catch (const Error& e) {
-        throw Error(e.number(), archive.Describe(e.description()));
-    }
 }
 
 // text right-aligned in width columns (a Cyrillic letter is two bytes but one column).
@@ -66,37 +60,58 @@ void PrintLongListing(const ArchiveListing& listing) {
                 method, Right(Ratio(stored, original), 8).c_str(), listing.members.size());
 }
 
+// Writes the archive of sourceFolder to standard output, once it is complete: it goes to an
+// anonymous file first, so a failure sends nothing. Returns the archive's size, or nothing when
+// the writer failed (and said so).
+std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolder,
+                                                  std::uint8_t methodCode, ToolObserver& observer) {
+    if (IsTerminal(stdout)) {
+        throw Error(
+            kErrorArchiveToTerminal,
+            "архив не выводится на терминал: направьте стандартный вывод в файл или канал.");
+    }
+    const UniqueFd archive = CreateAnonymousFile();
+    if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode,
+                           observer)) {
+        return std::nullopt;
+    }
+    const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
+    FdSink out(STDOUT_FILENO, kStandardOutputName);
+    out.CopyFrom(archive.Get(), 0, size, kStandardOutputName);
+    out.Flush();
+    return size;
+}
+
 }  // namespace
 
 int RunPack(const CliRequest& request) {
     const std::string& sourceFolder = request.operands[0];
-    ArchiveOutput archive(request.operands[1]);
+    const std::string& archive = request.operands[1];
+    const bool toStandardOutput = archive == "-";
     const SourceSurvey survey = SurveySource(sourceFolder);
-    Reporting reporting{request.quiet, request.verbose,
-                        archive.ToStandardOutput() ? stderr : stdout};
-    ToolObserver observer(reporting, kPhasePack, kPhasePack, [&archive](std::string text) {
-        return archive.Describe(std::move(text));
-    });
-    return WithNamesOf(archive, [&] {
-        if (!CreateArchive(sourceFolder, archive.Path(), request.methodCode, observer)) {
-            return 1;
+    Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
+    ToolObserver observer(reporting, kPhasePack, kPhasePack);
+    std::optional<std::uint64_t> stored;
+    if (toStandardOutput) {
+        stored = PackToStandardOutput(sourceFolder, request.methodCode, observer);
+    } else if (CreateArchive(sourceFolder, archive, request.methodCode, observer)) {
+        stored = StatusOf(archive, true).size;
+    }
+    if (!stored) {
+        return 1;
+    }
+    if (!request.quiet) {
+        const std::string leftOut = LeftOutNote(survey);
+        if (!leftOut.empty()) {
+            observer.Say("quob: " + NameFor(stderr, sourceFolder) + ": " + leftOut);
         }
-        const std::uint64_t stored =
-            FileSizeOf(OpenForReading(archive.Path()).Get(), archive.Path());
-        archive.Publish();
-        if (!request.quiet) {
-            const std::string leftOut = LeftOutNote(survey);
-            if (!leftOut.empty()) {
-                observer.Say("quob: " + NameFor(stderr, sourceFolder) + ": " + leftOut);
-            }
-            if (IsTerminal(stderr)) {
-                observer.Say("quob: упаковано файлов: " + std::to_string(survey.files) +
-                             ", байт: " + std::to_string(survey.bytes) + " → " +
-                             std::to_string(stored) + " (" + Ratio(stored, survey.bytes) + ")");
-            }
+        if (IsTerminal(stderr)) {
+            observer.Say("quob: упаковано файлов: " + std::to_string(survey.files) +
+                         ", байт: " + std::to_string(survey.bytes) + " → " +
+                         std::to_string(*stored) + " (" + Ratio(*stored, survey.bytes) + ")");
         }
-        return 0;
-    });
+    }
+    return 0;
 }
 
 int RunUnpack(const CliRequest& request) {

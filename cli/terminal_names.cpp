@@ -1,9 +1,11 @@
 #include "cli/terminal_names.h"
 
-#include <unistd.h>
+#include <stdio.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "platform/terminal.h"
 
 namespace quob::cli {
 namespace {
@@ -137,7 +139,7 @@ std::string QuotedName(const std::string& name) {
 }
 
 bool IsTerminal(std::FILE* stream) {
-    return ::isatty(::fileno(stream)) == 1;
+    return quob::IsTerminal(::fileno(stream));
 }
 
 std::string NameFor(std::FILE* stream, const std::string& name) {

@@ -1,12 +1,12 @@
 #include "cli/tool_observer.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <utility>
 
 #include "cli/terminal_names.h"
 #include "platform/shown_text.h"
+#include "platform/terminal.h"
 
 namespace quob::cli {
 namespace {
@@ -15,14 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr double kMebibyte = 1024.0 * 1024.0;
-
-std::size_t TerminalColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
 
 // Characters, not bytes, of UTF-8 text: what a terminal gives a column each.
 std::size_t Columns(const std::string& text) {
@@ -149,7 +141,8 @@ void ToolObserver::Draw(bool force) {
     if (!item_.empty()) {
         line += "  " + QuotedName(item_);
     }
-    const std::size_t width = TerminalColumns() - 1;  // the last column would wrap on some
+    const std::size_t width =
+        TerminalColumns(::fileno(stderr)) - 1;  // the last column would wrap on some
     if (Columns(line) > width) {
         line = FirstColumns(line, width);
     }

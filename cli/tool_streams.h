@@ -12,8 +12,9 @@
 
 namespace quob::cli {
 
-// What messages call "-" as an input.
+// What messages call "-" as an input and as an output.
 inline constexpr const char* kStandardInputName = "стандартный ввод";
+inline constexpr const char* kStandardOutputName = "стандартный вывод";
 
 // An input the codec may read more than once. "-" is standard input: read in place when it is a
 // regular file (from its current offset), otherwise copied to an unlinked temporary file first;
