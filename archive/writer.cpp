@@ -10,7 +10,7 @@
 #include "archive/progress_meter.h"
 #include "base/error.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
@@ -29,8 +29,7 @@ struct PlannedMember {
 };
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
-    throw Error(kErrorChangedWhileSaving,
-                "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
+    throw Error(kErrorChangedWhileSaving, {.path = path});
 }
 
 // The previous archive at archivePath is replaced only at the end, so when it lies in the folder
@@ -53,8 +52,8 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         if (info.IsSameFileAs(previous)) {
             continue;
         }
-        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
-            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
+        if (const std::optional<NameRefusal> refusal = MemberNameProblem(name)) {
+            throw NameError(kErrorUnstorableName, std::string(), name, *refusal);
         }
         member.name1251 = *Utf8ToWindows1251(name);
         member.sourceSize = info.size;
@@ -107,10 +106,7 @@ std::string BuildCatalog(const std::vector<PlannedMember>& members, std::uint8_t
 void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     if (archiveSize >= kArchiveSizeLimit) {
         throw Error(kErrorArchiveTooLarge,
-                    "Архив «" + archivePath + "» получился бы размером " +
-                        std::to_string(archiveSize) +
-                        " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). "
-                        "Архив не сохранён.");
+                    {.path = archivePath, .detail = std::to_string(archiveSize)});
     }
 }
 
@@ -128,11 +124,9 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error(kErrorCompressionFailed, "Недостаточно памяти, чтобы сжать файл «" +
-                                                 member.path + "». Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .reason = kReasonOutOfMemory});
     } catch (const std::exception& failure) {
-        throw Error(kErrorCompressionFailed, "Не удалось сжать файл «" + member.path +
-                                                 "»: " + failure.what() + ". Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .detail = failure.what()});
     }
     if (written != member.storedSize) {
         ThrowChanged(member.path);
@@ -151,11 +145,11 @@ struct PlannedArchive {
 PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& archivePath,
                            const std::string& archiveName, std::uint8_t methodCode,
                            ArchiveObserver& observer) {
-    observer.OnPhase(kPhaseCompress);
+    observer.OnPhase(ArchivePhase::kCompress);
     const MemberCodec* codec = MemberCodecFor(methodCode);
     if (codec == nullptr) {
-        throw Error(kErrorUnknownMethod, "Неизвестный метод сжатия " + std::to_string(methodCode) +
-                                             ": архив «" + archiveName + "» не сохранён.");
+        throw Error(kErrorUnknownSaveMethod,
+                    {.path = archiveName, .detail = std::to_string(methodCode)});
     }
     PlannedArchive plan;
     plan.members = ListMembers(sourceFolder, archivePath);
@@ -171,7 +165,7 @@ PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& a
 
 void EmitArchive(const PlannedArchive& plan, const std::string& sourceFolder,
                  std::uint8_t methodCode, FdSink& sink, ArchiveObserver& observer) {
-    observer.OnPhase(kPhasePack);
+    observer.OnPhase(ArchivePhase::kPack);
     sink.Write(reinterpret_cast<const std::uint8_t*>(plan.catalog.data()), plan.catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
     ProgressMeter meter(observer, SourceTotal(plan.members));
@@ -185,9 +179,7 @@ void EmitArchive(const PlannedArchive& plan, const std::string& sourceFolder,
     }
     sink.Flush();
     if (sink.BytesWritten() != plan.size) {
-        throw Error(kErrorChangedWhileSaving, "Файлы папки «" + sourceFolder +
-                                                  "» изменились во время сохранения архива. "
-                                                  "Архив не сохранён.");
+        throw Error(kErrorChangedWhileSaving, {.path = sourceFolder, .reason = kReasonFolder});
     }
 }
 
@@ -196,7 +188,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     const PlannedArchive plan =
         PlanArchive(sourceFolder, archivePath, archivePath, methodCode, observer);
     PublishRules rules;
-    rules.notDoneText = "Архив не сохранён.";
+    rules.notDone = kReasonArchiveNotSaved;
     PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     EmitArchive(plan, sourceFolder, methodCode, sink, observer);
@@ -207,14 +199,14 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
 
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer) {
-    return RunObserved(observer, "сохранить", archivePath,
+    return RunObserved(observer, kErrorSaveFailed, archivePath,
                        [&] { WriteArchive(sourceFolder, archivePath, methodCode, observer); });
 }
 
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
                        ArchiveObserver& observer) {
-    return RunObserved(observer, "сохранить", archiveName, [&] {
+    return RunObserved(observer, kErrorSaveFailed, archiveName, [&] {
         const PlannedArchive plan =
             PlanArchive(sourceFolder, "", archiveName, methodCode, observer);
         FdSink sink(archiveFd, archiveName);

@@ -20,6 +20,7 @@
 
 #include "archive/archive.h"
 #include "controls/sd_button.h"
+#include "messages/error_texts.h"
 #include "windows/frm_prog.h"
 #include "windows/member_list.h"
 #include "windows/widget_person.h"
@@ -87,8 +88,8 @@ class BenchPerson : public quob::WidgetPerson {
 
 class SilentObserver : public quob::ArchiveObserver {
   public:
-    void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "error: %s\n", description.c_str());
+    void ShowError(const quob::Error& failure) override {
+        std::fprintf(stderr, "error: %s\n", quob::DescribeError(failure).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr, "kept as stored: %s\n", name.c_str());

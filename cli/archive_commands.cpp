@@ -66,9 +66,7 @@ void PrintLongListing(const ArchiveListing& listing) {
 std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolder,
                                                   std::uint8_t methodCode, ToolObserver& observer) {
     if (IsTerminal(stdout)) {
-        throw Error(
-            kErrorArchiveToTerminal,
-            "архив не выводится на терминал: направьте стандартный вывод в файл или канал.");
+        throw Error(kErrorArchiveToTerminal, {.path = kStandardOutputName});
     }
     const UniqueFd archive = CreateAnonymousFile();
     if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode,
@@ -90,7 +88,7 @@ int RunPack(const CliRequest& request) {
     const bool toStandardOutput = archive == "-";
     const SourceSurvey survey = SurveySource(sourceFolder);
     Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
-    ToolObserver observer(reporting, kPhasePack, kPhasePack);
+    ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
     std::optional<std::uint64_t> stored;
     if (toStandardOutput) {
         stored = PackToStandardOutput(sourceFolder, request.methodCode, observer);
@@ -118,7 +116,7 @@ int RunUnpack(const CliRequest& request) {
     const std::string& archive = request.operands[0];
     const std::string& destFolder = request.operands[1];
     Reporting reporting{request.quiet, request.verbose, stdout};
-    ToolObserver observer(reporting, kPhaseDecompress, kPhaseUnpack);
+    ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
     const ExistingFiles existing =
         request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
     if (archive == "-") {

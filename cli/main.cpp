@@ -7,9 +7,11 @@
 #include "base/version.h"
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
+#include "cli/error_line.h"
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
 #include "cli/usage_text.h"
+#include "messages/error_texts.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -47,8 +49,8 @@ int Run(const CliRequest& request) {
     return kExitFailure;
 }
 
-int Fail(const std::string& description) {
-    std::fprintf(stderr, "quob: %s\n", quob::ShownText(description).c_str());
+int Fail(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
     return kExitFailure;
 }
 
@@ -68,17 +70,13 @@ int main(int argc, char** argv) {
     int code = kExitFailure;
     try {
         code = Run(request);
-    } catch (const quob::Error& e) {
-        return Fail(e.description());
-    } catch (const std::bad_alloc&) {
-        return Fail("Недостаточно памяти.");
-    } catch (const std::exception& e) {
-        return Fail(e.what());
+    } catch (const std::exception& failure) {
+        return Fail(quob::cli::FailureLine(failure));
     }
     // A listing or help that could not be written out is a failure too (a full disk, a closed
     // pipe).
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return Fail("Не удалось записать в стандартный вывод.");
+        return Fail("quob: стандартный вывод: не удалось записать.");
     }
     return code;
 }

@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include "cli/error_line.h"
 #include "cli/terminal_names.h"
+#include "messages/error_texts.h"
 #include "platform/shown_text.h"
 #include "platform/terminal.h"
 
@@ -47,13 +49,11 @@ std::string Decimal(double value) {
 
 }  // namespace
 
-ToolObserver::ToolObserver(Reporting reporting, std::string writingPhase,
-                           std::string storedWritingPhase,
-                           std::function<std::string(std::string)> describe)
+ToolObserver::ToolObserver(Reporting reporting, ArchivePhase writingPhase,
+                           ArchivePhase storedWritingPhase)
     : reporting_(reporting),
-      writingPhase_(std::move(writingPhase)),
-      storedWritingPhase_(std::move(storedWritingPhase)),
-      describe_(std::move(describe)),
+      writingPhase_(writingPhase),
+      storedWritingPhase_(storedWritingPhase),
       showProgress_(!reporting.quiet && IsTerminal(stderr)),
       started_(Clock::now()),
       drawn_(started_),
@@ -63,8 +63,8 @@ ToolObserver::~ToolObserver() {
     ClearLine();
 }
 
-void ToolObserver::OnPhase(const std::string& statusText) {
-    phase_ = statusText;
+void ToolObserver::OnPhase(ArchivePhase phase) {
+    phase_ = phase;
     phaseStarted_ = Clock::now();
     done_ = 0;
     total_ = 0;
@@ -95,8 +95,8 @@ void ToolObserver::OnEnd() {
     ClearLine();
 }
 
-void ToolObserver::ShowError(const std::string& description) {
-    Say("quob: " + (describe_ ? describe_(description) : description));
+void ToolObserver::ShowError(const Error& failure) {
+    Say(ErrorLine(failure));
 }
 
 void ToolObserver::OnKeptExisting(const std::string& name) {
@@ -129,7 +129,7 @@ void ToolObserver::Draw(bool force) {
         return;
     }
     drawn_ = now;
-    std::string line = phase_;
+    std::string line = phase_ ? PhaseText(*phase_) : std::string();
     if (total_ > 0) {
         const double seconds = std::chrono::duration<double>(now - phaseStarted_).count();
         line += " " + std::to_string(done_ * 100 / total_) + "% " + Decimal(done_ / kMebibyte) +

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "archive/archive.h"
@@ -24,22 +24,21 @@ struct Reporting {
 class ToolObserver final : public ArchiveObserver {
   public:
     // OnItem names a member being written out during writingPhase, and under method 0 also during
-    // storedWritingPhase (the reader decodes nothing then). describe rewrites the core's messages
-    // (a stand-in path back to what the person named).
-    ToolObserver(Reporting reporting, std::string writingPhase, std::string storedWritingPhase,
-                 std::function<std::string(std::string)> describe = {});
+    // storedWritingPhase (the reader decodes nothing then).
+    ToolObserver(Reporting reporting, ArchivePhase writingPhase, ArchivePhase storedWritingPhase);
     ~ToolObserver() override;
 
-    void OnPhase(const std::string& statusText) override;
+    void OnPhase(ArchivePhase phase) override;
     void OnItem(const std::string& name) override;
     void OnBytes(std::uint64_t done, std::uint64_t total) override;
     void OnMethod(std::uint8_t methodCode) override;
     void OnEnd() override;
-    void ShowError(const std::string& description) override;
+    void ShowError(const Error& failure) override;
     void OnKeptAsStored(const std::string& name) override;
     void OnKeptExisting(const std::string& name) override;
 
-    // Prints a line on standard error, clearing the progress line first.
+    // Prints a line on standard error (control characters escaped), clearing the progress line
+    // first.
     void Say(const std::string& line);
 
   private:
@@ -48,14 +47,13 @@ class ToolObserver final : public ArchiveObserver {
     void ClearLine();
 
     Reporting reporting_;
-    std::string writingPhase_;
-    std::string storedWritingPhase_;
-    std::function<std::string(std::string)> describe_;
+    ArchivePhase writingPhase_;
+    ArchivePhase storedWritingPhase_;
     bool showProgress_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point drawn_;
     std::chrono::steady_clock::time_point phaseStarted_;
-    std::string phase_;
+    std::optional<ArchivePhase> phase_;
     std::string item_;
     std::uint8_t methodCode_ = kMethodRle;
     std::uint64_t done_ = 0;

@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/published_file.h"
 
@@ -134,7 +135,8 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     return names;
 }
 
-void CopyFileReplacing(const std::string& source, const std::string& destination) {
+void CopyFileReplacing(const std::string& source, const std::string& destination,
+                       const std::function<void(std::uint64_t bytesDone)>& progress) {
     UniqueFd input = OpenRegularFileForReading(source);
     struct stat info {};
     if (::fstat(input.Get(), &info) != 0) {
@@ -146,7 +148,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     rules.durable = false;
     PendingFile copy(destination, rules);
     FdSink sink(copy.Fd(), destination);
-    sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source);
+    sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source, progress);
     sink.Flush();
     copy.Publish(info.st_mode & 0777);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
         WorkFolderLease::Create(At("missing"));
         FAIL() << "expected a failure";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find(At("missing")), std::string::npos);
+        EXPECT_NE(DescribeError(error).find(At("missing")), std::string::npos);
     }
 }
 

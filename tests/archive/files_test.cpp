@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -61,7 +62,7 @@ TEST(Files, RenameNoReplaceRefusesAnExistingName) {
         RenameNoReplace(dir / "from", dir / "to");
         ADD_FAILURE() << "replaced";
     } catch (const Error& failure) {
-        EXPECT_EQ(failure.description(), "Файл «" + (dir / "to") + "» уже существует.");
+        EXPECT_EQ(DescribeError(failure), "Файл «" + (dir / "to") + "» уже существует.");
     }
     EXPECT_EQ(ReadBytes(dir / "to"), BytesOf("2"));
     RenameNoReplace(dir / "from", dir / "new");
@@ -124,7 +125,7 @@ TEST(ErrnoText, NamesThePathInRussian) {
         ThrowErrno(ENOENT, "/missing");
     } catch (const Error& failure) {
         EXPECT_EQ(failure.number(), ENOENT);
-        EXPECT_NE(failure.description().find("«/missing»"), std::string::npos);
+        EXPECT_NE(DescribeError(failure).find("«/missing»"), std::string::npos);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -141,7 +142,7 @@ TEST(EntryText, ReadsTheFirstThreeFieldsAsNameStartAndEnd) {
                 ADD_FAILURE() << "accepted";
             } catch (const Error& failure) {
                 EXPECT_EQ(failure.number(), kErrorBadEntry);
-                EXPECT_NE(failure.description().find("x.quob"), std::string::npos);
+                EXPECT_NE(DescribeError(failure).find("x.quob"), std::string::npos);
             }
             continue;
         }

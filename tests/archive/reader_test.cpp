@@ -94,12 +94,12 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
             EXPECT_EQ(ReadBytes(out + "/" + name), bytes) << name;
         }
         EXPECT_EQ(reader.events[0], "begin");
-        EXPECT_EQ(reader.events[1], "phase " + std::string(kPhaseUnpack));
+        EXPECT_EQ(reader.events[1], std::string("phase Распаковка файлов..."));
         EXPECT_EQ(reader.events[2], "method " + std::to_string(method));
         EXPECT_EQ(reader.events.back(), "end");
         const bool decompressed =
             std::find(reader.events.begin(), reader.events.end(),
-                      "phase " + std::string(kPhaseDecompress)) != reader.events.end();
+                      std::string("phase Декомпрессия...")) != reader.events.end();
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
         EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
@@ -163,9 +163,9 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
             TestArchive(archive);
             ADD_FAILURE() << "accepted";
         } catch (const Error& failure) {
-            EXPECT_EQ(failure.number(), damaged.errorNumber) << failure.description();
+            EXPECT_EQ(failure.number(), damaged.errorNumber) << DescribeError(failure);
             if (damaged.description != nullptr) {
-                EXPECT_EQ(failure.description(), damaged.description);
+                EXPECT_EQ(DescribeError(failure), damaged.description);
             }
         }
         RecordingObserver observer;

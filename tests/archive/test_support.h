@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "messages/error_texts.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
@@ -26,9 +27,7 @@ inline Bytes BytesOf(const std::string& text) {
 class RecordingObserver : public ArchiveObserver {
   public:
     void OnBegin() override { events.push_back("begin"); }
-    void OnPhase(const std::string& statusText) override {
-        events.push_back("phase " + statusText);
-    }
+    void OnPhase(ArchivePhase phase) override { events.push_back("phase " + PhaseText(phase)); }
     void OnItem(const std::string& name) override { events.push_back("item " + name); }
     void OnBytes(std::uint64_t done, std::uint64_t total) override {
         EXPECT_LE(done, total);
@@ -38,7 +37,7 @@ class RecordingObserver : public ArchiveObserver {
         events.push_back("method " + std::to_string(methodCode));
     }
     void OnEnd() override { events.push_back("end"); }
-    void ShowError(const std::string& description) override { errors.push_back(description); }
+    void ShowError(const Error& failure) override { errors.push_back(DescribeError(failure)); }
     void OnKeptAsStored(const std::string& name) override { keptAsStored.push_back(name); }
 
     std::vector<std::string> events;

@@ -56,10 +56,10 @@ TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodStored, observer));
     const std::vector<std::string> expectedEvents = {"begin",
-                                                     "phase " + std::string(kPhaseCompress),
+                                                     std::string("phase Сжатие файлов..."),
                                                      "item a",
                                                      "item b",
-                                                     "phase " + std::string(kPhasePack),
+                                                     std::string("phase Запаковка файлов..."),
                                                      "item a",
                                                      "item b",
                                                      "end"};
@@ -174,7 +174,7 @@ TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
     EXPECT_FALSE(Save(kMethodStored, observer));
     ExpectNothingChanged(observer, true);
     const auto packed = std::find(observer.events.begin(), observer.events.end(),
-                                  "phase " + std::string(kPhasePack));
+                                  std::string("phase Запаковка файлов..."));
     EXPECT_EQ(packed, observer.events.end()) << "the limit must be checked before writing";
 }
 
@@ -182,9 +182,9 @@ TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
 class GrowingObserver : public RecordingObserver {
   public:
     explicit GrowingObserver(std::string path) : path_(std::move(path)) {}
-    void OnPhase(const std::string& statusText) override {
-        RecordingObserver::OnPhase(statusText);
-        if (statusText == kPhasePack) {
+    void OnPhase(ArchivePhase phase) override {
+        RecordingObserver::OnPhase(phase);
+        if (phase == ArchivePhase::kPack) {
             WriteBytes(path_, BytesOf("grown well beyond its measured size"));
         }
     }

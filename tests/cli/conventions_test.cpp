@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -131,9 +132,36 @@ TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
     const Packed packed;
     const TerminalRunResult pack = RunQuobOnTerminal({"pack", packed.source, "-"}, true);
     EXPECT_EQ(pack.exitCode, 1);
-    EXPECT_NE(pack.terminal.find("quob: архив не выводится на терминал"), std::string::npos)
+    EXPECT_NE(pack.terminal.find("quob: стандартный вывод: Архив не выводится на терминал"),
+              std::string::npos)
         << pack.terminal;
     EXPECT_EQ(pack.terminal.find("QUOB1"), std::string::npos);
+}
+
+TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
+    TempFolder scratch;
+    WriteFile(scratch / "text.quob", "just text");
+    WriteFile(scratch / "cut.quob",
+              "QUOB1\x01\x01"
+              "a?1?2"s);
+    fs::create_directory(scratch / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+    } cases[] = {
+        {{"list", scratch / "text.quob"}, scratch / "text.quob"},
+        {{"test", scratch / "cut.quob"}, scratch / "cut.quob"},
+        {{"unpack", scratch / "missing.quob", scratch / "dest"}, scratch / "missing.quob"},
+        {{"pack", scratch / "no-folder", scratch / "new.quob"}, scratch / "no-folder"},
+        {{"pack", scratch / "folder", scratch / "folder"}, scratch / "folder"},
+        {{"rle", "decode", scratch / "text.quob", scratch / "out"}, scratch / "text.quob"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = RunQuob(c.args);
+        EXPECT_EQ(result.exitCode, 1) << c.args.front();
+        EXPECT_EQ(result.err.rfind("quob: " + c.file + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
 }
 
 TEST(CliPack, SaysWhatItLeftOutAndWhyUnlessQuiet) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error_numbers.h"
+
 namespace quob::cli {
 namespace {
 
@@ -62,8 +64,8 @@ Reporting Immediately() {
 TEST(ToolObserverTest, ShowsPhaseBytesRateAndMemberOnOneLineAndClearsIt) {
     StderrOnTerminal terminal(80);
     {
-        ToolObserver observer(Immediately(), kPhasePack, kPhasePack);
-        observer.OnPhase(kPhasePack);
+        ToolObserver observer(Immediately(), ArchivePhase::kPack, ArchivePhase::kPack);
+        observer.OnPhase(ArchivePhase::kPack);
         EXPECT_EQ(terminal.Take(), "\rЗапаковка файлов...\033[K");
         ::usleep(150 * 1000);  // past the redraw interval
         observer.OnItem("big file.bin");
@@ -87,8 +89,8 @@ TEST(ToolObserverTest, ShowsPhaseBytesRateAndMemberOnOneLineAndClearsIt) {
 
 TEST(ToolObserverTest, KeepsTheLineWithinTheTerminalWidth) {
     StderrOnTerminal terminal(30);
-    ToolObserver observer(Immediately(), kPhasePack, kPhasePack);
-    observer.OnPhase(kPhasePack);
+    ToolObserver observer(Immediately(), ArchivePhase::kPack, ArchivePhase::kPack);
+    observer.OnPhase(ArchivePhase::kPack);
     terminal.Take();
     ::usleep(150 * 1000);
     observer.OnItem(std::string(100, 'n'));
@@ -108,14 +110,14 @@ TEST(ToolObserverTest, ShortOrQuietWorkShowsNothingButMessagesStillCome) {
     quiet.quiet = true;
     Reporting shortWork;  // the default: nothing during the first second
     for (const Reporting& reporting : {quiet, shortWork}) {
-        ToolObserver observer(reporting, kPhasePack, kPhasePack);
-        observer.OnPhase(kPhasePack);
+        ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
+        observer.OnPhase(ArchivePhase::kPack);
         observer.OnItem("a");
         observer.OnBytes(1, 2);
         observer.OnEnd();
         EXPECT_EQ(terminal.Take(), "");
-        observer.ShowError("сбой");
-        EXPECT_EQ(terminal.Take(), "quob: сбой\r\n");
+        observer.ShowError(Error(kErrorNotAnArchive, {.path = "a.quob"}));
+        EXPECT_EQ(terminal.Take(), "quob: a.quob: Файл не является архивом Quorvane QUOB.\r\n");
     }
 }
 
@@ -126,12 +128,12 @@ TEST(ToolObserverTest, VerboseNamesOnlyMembersBeingWrittenOut) {
     reporting.verbose = true;
     reporting.memberList = names;
     for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
-        ToolObserver observer(reporting, kPhaseDecompress, kPhaseUnpack);
-        observer.OnPhase(kPhaseUnpack);
+        ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
+        observer.OnPhase(ArchivePhase::kUnpack);
         observer.OnMethod(method);
         observer.OnItem("checked");  // under RLE this is the check pass
         if (method == kMethodRle) {
-            observer.OnPhase(kPhaseDecompress);
+            observer.OnPhase(ArchivePhase::kDecompress);
             observer.OnItem("written");
         }
     }

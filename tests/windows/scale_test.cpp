@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "controls/sd_button.h"
-#include "tests/windows/scripted_person.h"
+#include "tests/support/scripted_person.h"
 #include "windows/frm_prog.h"
 #include "windows/member_list.h"
 
