@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -249,6 +250,9 @@ void OneBigMember(const QString& scratch, int mib, int method) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The window remembers the last archive's folder; the bench's scratch folder is no place
+    // to leave in the person's own settings.
+    QStandardPaths::setTestModeEnabled(true);
     const QStringList arguments = QApplication::arguments();
     const QString scratch =
         arguments.size() > 1 ? arguments.at(1) : QDir::tempPath() + "/gui_bench";

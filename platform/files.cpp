@@ -82,16 +82,6 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
     return result;
 }
 
-std::string ResolvedPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return std::string();
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 bool RemoveFolderIfEmpty(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
 }

@@ -29,9 +29,6 @@ struct PathStatus {
 // that does not exist (or runs through a file) is kMissing; any other failure throws.
 PathStatus StatusOf(const std::string& path, bool followLinks);
 
-// The path with every symbolic link resolved, or empty text when it cannot be resolved.
-std::string ResolvedPath(const std::string& path);
-
 // Removes the folder when it is empty; returns whether it did.
 bool RemoveFolderIfEmpty(const std::string& path);
 
