@@ -290,7 +290,9 @@ TEST(ShownText, ControlCharactersAreWrittenOut) {
         {"Архив Ёлки.quob", "Архив Ёлки.quob"},
         {"\x1b]0;pwned\x07.txt", "\\x1b]0;pwned\\x07.txt"},
         {"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"},
-        {"csi\xc2\x9b" "31m", "csi\\u009b31m"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\u009b31m"},
         {"lone\x9b", "lone\\x9b"},
         {"cut\xd0", "cut\\xd0"},
     };
