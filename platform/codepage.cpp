@@ -3,11 +3,11 @@
 #include <iconv.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace quob {
 
@@ -20,7 +20,7 @@ class Windows1251Tables {
     Windows1251Tables() {
         const iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1251");
         if (converter == reinterpret_cast<iconv_t>(-1)) {
-            throw Error(errno, "Нет преобразования кодировки WINDOWS-1251 в UTF-8.");
+            throw Error(kErrorNoCodePage);
         }
         for (int byte = 0; byte < 256; ++byte) {
             char in = static_cast<char>(byte);

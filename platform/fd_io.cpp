@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/io_faults.h"
-#include "platform/shown_text.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -33,7 +33,7 @@ std::string JoinedTemporaryPattern(const std::string& folder, const char* name) 
 }
 
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
-    throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
+    throw Error(kErrorFileShrank, {.path = path});
 }
 
 bool IsKernelCopyUnsupported(int errorNumber) {
@@ -96,8 +96,7 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
         ThrowErrno(EISDIR, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Error(EINVAL, "«" + ShownText(path) +
-                                "» не является обычным файлом (это канал, устройство или сокет).");
+        throw Error(kErrorNotAFile, {.path = path});
     }
     return fd;
 }

@@ -4,6 +4,7 @@
 // Every function throws quob::Error with a Russian description naming the path on failure.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,6 @@ struct PathStatus {
 // that does not exist (or runs through a file) is kMissing; any other failure throws.
 PathStatus StatusOf(const std::string& path, bool followLinks);
 
-// The path with every symbolic link resolved, or empty text when it cannot be resolved.
-std::string ResolvedPath(const std::string& path);
-
 // Removes the folder when it is empty; returns whether it did.
 bool RemoveFolderIfEmpty(const std::string& path);
 
@@ -46,8 +44,10 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
 // Copies source (a regular file) to destination, replacing a file or symbolic link there (never
 // following it). The copy gets its name only when complete (PendingFile), so a failure leaves
-// destination as it was; it is not flushed to disk (see MakeFolderDurable).
-void CopyFileReplacing(const std::string& source, const std::string& destination);
+// destination as it was; it is not flushed to disk (see MakeFolderDurable). progress, when given,
+// is called with the bytes copied so far, every few MiB.
+void CopyFileReplacing(const std::string& source, const std::string& destination,
+                       const std::function<void(std::uint64_t bytesDone)>& progress = {});
 
 // Renames within one file system; fails (and changes nothing) when `to` already exists.
 void RenameNoReplace(const std::string& from, const std::string& to);

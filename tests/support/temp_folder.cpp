@@ -1,0 +1,48 @@
+#include "tests/support/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace quob::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives the owner every right on each folder below `folder`, parents first, so that all of it
+// can be listed and removed.
+void OpenUpFolders(const fs::path& folder) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            OpenUpFolders(it->path());
+        }
+    }
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quob-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    }
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    OpenUpFolders(path_);
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempFolder::Make(const std::string& name) const {
+    const std::string path = *this / name;
+    fs::create_directories(path);
+    return path;
+}
+
+}  // namespace quob::test
