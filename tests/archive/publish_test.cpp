@@ -11,6 +11,8 @@
 
 #include "archive/archive.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
 #include "platform/fd_io.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
@@ -23,8 +25,9 @@ namespace {
 
 constexpr uid_t kOtherUser = 4242;
 
-bool RunningAsRoot() {
-    return ::geteuid() == 0;
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    const std::set<std::string> names = EntryNames(folder);
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 std::vector<std::string> TemporariesIn(const std::string& folder) {
@@ -62,13 +65,13 @@ TEST_F(PublishTest, NewAndReplacedFilesAppearWholeAndLeaveNothingBeside) {
             ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
         }
         Publish(folder + "/new", "fresh");
-        WriteFile(folder + "/old", BytesOf("previous"));
+        WriteFile(folder + "/old", "previous");
         ::chmod((folder + "/old").c_str(), 0640);
         Publish(folder + "/old", "replaced");
         DisarmFaults();
 
-        EXPECT_EQ(ReadFile(folder + "/new"), BytesOf("fresh"));
-        EXPECT_EQ(ReadFile(folder + "/old"), BytesOf("replaced"));
+        EXPECT_EQ(ReadFile(folder + "/new"), "fresh");
+        EXPECT_EQ(ReadFile(folder + "/old"), "replaced");
         EXPECT_EQ(ModeOf(folder + "/new"), DefaultFileMode());
         EXPECT_EQ(ModeOf(folder + "/old"), 0640u) << "a replaced file keeps its mode";
         EXPECT_EQ(EntriesOf(folder), (std::vector<std::string>{"new", "old"}));
@@ -79,7 +82,7 @@ TEST_F(PublishTest, AnAbandonedFileLeavesTheTargetAsItWas) {
     for (const bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
         const std::string folder = dir_.Make(unnamed ? "unnamed" : "named");
-        WriteFile(folder + "/target", BytesOf("previous"));
+        WriteFile(folder + "/target", "previous");
         if (!unnamed) {
             ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
         }
@@ -89,7 +92,7 @@ TEST_F(PublishTest, AnAbandonedFileLeavesTheTargetAsItWas) {
             EXPECT_EQ(InProgressFileCount(), unnamed ? 0u : 1u);
         }
         DisarmFaults();
-        EXPECT_EQ(ReadFile(folder + "/target"), BytesOf("previous"));
+        EXPECT_EQ(ReadFile(folder + "/target"), "previous");
         EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"target"});
     }
 }
@@ -135,13 +138,13 @@ class LiveWriter {
 
 TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
     const std::string folder = dir_.Make("shared");
-    WriteFile(folder + "/.quob-dead01", BytesOf("killed run"));
-    WriteFile(folder + "/.quob-rle-dead02", BytesOf("earlier build"));
-    WriteFile(folder + "/.quob-notours-at-all", BytesOf("other shape"));
-    WriteFile(folder + "/.quobx-abcdef", BytesOf("other prefix"));
+    WriteFile(folder + "/.quob-dead01", "killed run");
+    WriteFile(folder + "/.quob-rle-dead02", "earlier build");
+    WriteFile(folder + "/.quob-notours-at-all", "other shape");
+    WriteFile(folder + "/.quobx-abcdef", "other prefix");
     const LiveWriter writer(folder + "/.quob-alive1");
     if (RunningAsRoot()) {
-        WriteFile(folder + "/.quob-other1", BytesOf("another user's"));
+        WriteFile(folder + "/.quob-other1", "another user's");
         ASSERT_EQ(::chown((folder + "/.quob-other1").c_str(), kOtherUser, kOtherUser), 0);
     }
 
@@ -156,24 +159,24 @@ TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
 }
 
 TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
-    WriteFile(dir_ / "archive.quob", BytesOf("previous"));
+    WriteFile(dir_ / "archive.quob", "previous");
     ASSERT_EQ(::chmod((dir_ / "archive.quob").c_str(), 0444), 0);
     try {
         Publish(dir_ / "archive.quob", "new");
         FAIL() << "a read-only file must not be replaced";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find("только для чтения"), std::string::npos)
-            << error.description();
-        EXPECT_NE(error.description().find(dir_ / "archive.quob"), std::string::npos);
+        EXPECT_NE(DescribeError(error).find("только для чтения"), std::string::npos)
+            << DescribeError(error);
+        EXPECT_NE(DescribeError(error).find(dir_ / "archive.quob"), std::string::npos);
     }
-    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), BytesOf("previous"));
+    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "previous");
     EXPECT_EQ(EntriesOf(dir_.Path()), std::vector<std::string>{"archive.quob"});
 
     PublishRules members;
     members.refuseReadOnly = false;
     members.links = LinkAtTarget::Replace;
     Publish(dir_ / "archive.quob", "member", members);
-    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), BytesOf("member"));
+    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "member");
 }
 
 // The kernel's protected_symlinks rule, whatever the system's setting: in a sticky folder that
@@ -203,14 +206,14 @@ TEST_F(PublishTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted) {
         ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
         ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
         const std::string victim = dir_ / ("victim" + std::to_string(index));
-        WriteFile(victim, BytesOf("precious"));
+        WriteFile(victim, "precious");
         const std::string link = folder + "/x.quob";
         ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
         if (c.followed) {
             Publish(link, "through the link");
-            EXPECT_EQ(ReadFile(victim), BytesOf("through the link"));
+            EXPECT_EQ(ReadFile(victim), "through the link");
             struct stat info {};
             ASSERT_EQ(::lstat(link.c_str(), &info), 0);
             EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
@@ -219,10 +222,10 @@ TEST_F(PublishTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted) {
                 Publish(link, "through the link");
                 ADD_FAILURE() << "the link was followed";
             } catch (const Error& error) {
-                EXPECT_NE(error.description().find("символическая ссылка"), std::string::npos)
-                    << error.description();
+                EXPECT_NE(DescribeError(error).find("символическая ссылка"), std::string::npos)
+                    << DescribeError(error);
             }
-            EXPECT_EQ(ReadFile(victim), BytesOf("precious"));
+            EXPECT_EQ(ReadFile(victim), "precious");
         }
     }
 }
@@ -233,7 +236,7 @@ TEST_F(PublishTest, AFifoIsNeverWaitedFor) {
         OpenRegularFileForReading(dir_ / "pipe");
         FAIL() << "a FIFO opened as a file";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find("не является обычным файлом"), std::string::npos);
+        EXPECT_NE(DescribeError(error).find("не является обычным файлом"), std::string::npos);
     }
 }
 
@@ -241,9 +244,9 @@ TEST_F(PublishTest, AFifoIsNeverWaitedFor) {
 // once, and the previous archive stays.
 TEST_F(PublishTest, MemberSwappedForAFifoDuringASaveFailsClearly) {
     const std::string source = dir_.Make("source");
-    WriteFile(source + "/a.txt", BytesOf("first"));
-    WriteFile(source + "/b.txt", BytesOf("second"));
-    WriteFile(dir_ / "x.quob", BytesOf("previous"));
+    WriteFile(source + "/a.txt", "first");
+    WriteFile(source + "/b.txt", "second");
+    WriteFile(dir_ / "x.quob", "previous");
     class SwappingObserver : public RecordingObserver {
       public:
         explicit SwappingObserver(std::string victim) : victim_(std::move(victim)) {}
@@ -264,18 +267,19 @@ TEST_F(PublishTest, MemberSwappedForAFifoDuringASaveFailsClearly) {
     EXPECT_FALSE(CreateArchive(source, dir_ / "x.quob", kMethodRle, observer));
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_NE(observer.errors[0].find("b.txt"), std::string::npos) << observer.errors[0];
-    EXPECT_EQ(ReadFile(dir_ / "x.quob"), BytesOf("previous"));
+    EXPECT_EQ(ReadFile(dir_ / "x.quob"), "previous");
 }
 
 TEST_F(PublishTest, FreeSpaceIsCheckedBeforeAnythingIsWritten) {
-    EXPECT_NO_THROW(RequireFreeSpace(dir_.Path(), 1024, 1, "проверки"));
+    EXPECT_NO_THROW(RequireFreeSpace(dir_.Path(), 1024, 1, kReasonExtracting, "x.quob"));
     try {
-        RequireFreeSpace(dir_ / "not/yet/made", std::uint64_t{1} << 62, 3, "распаковки");
+        RequireFreeSpace(dir_ / "not/yet/made", std::uint64_t{1} << 62, 3, kReasonExtracting,
+                         "x.quob");
         FAIL() << "4 EiB fit";
     } catch (const Error& error) {
-        EXPECT_EQ(error.number(), ENOSPC);
-        EXPECT_NE(error.description().find("Ничего не записано"), std::string::npos);
-        EXPECT_NE(error.description().find("распаковки"), std::string::npos);
+        EXPECT_EQ(error.number(), kErrorNoSpace);
+        EXPECT_NE(DescribeError(error).find("Ничего не записано"), std::string::npos);
+        EXPECT_NE(DescribeError(error).find("распаковки"), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "not"));
 }

@@ -21,10 +21,11 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "cli/rle_commands.h"
+#include "messages/error_texts.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
-#include "tests/app/fake_person.h"
-#include "tests/app/file_fixture.h"
+#include "tests/support/fake_person.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
@@ -105,7 +106,7 @@ class Operation {
 // Hears an archive write's or read's failure as the tool does.
 class MessageObserver final : public ArchiveObserver {
   public:
-    void ShowError(const std::string& description) override { message = description; }
+    void ShowError(const Error& failure) override { message = DescribeError(failure); }
     void OnKeptAsStored(const std::string&) override {}
     std::string message;
 };
@@ -189,7 +190,7 @@ class RleFile final : public Operation {
                     : cli::RunRleDecode(input_, out_ + "/result");
             return {true, {}};
         } catch (const Error& error) {
-            return {false, error.description()};
+            return {false, DescribeError(error)};
         }
     }
     Files Observe() const override { return Contents(out_); }
@@ -210,7 +211,7 @@ class WindowCommand : public Operation {
         fs::create_directories(out_);
         archive_ = out_ + "/x.quob";
         commands_.reset();
-        person_ = std::make_unique<testing::FakePerson>();
+        person_ = std::make_unique<test::FakePerson>();
         state_ = std::make_unique<MainWindowState>(QString::fromStdString(archive_));
         commands_ = std::make_unique<MainWindowCommands>(*state_, *person_, base_);
         commands_->Form_Load(QString());
@@ -249,7 +250,7 @@ class WindowCommand : public Operation {
     std::string base_;
     std::string out_;
     std::string archive_;
-    std::unique_ptr<testing::FakePerson> person_;
+    std::unique_ptr<test::FakePerson> person_;
     std::unique_ptr<MainWindowState> state_;
     std::unique_ptr<MainWindowCommands> commands_;
 };
@@ -308,8 +309,7 @@ const NamedOperation kOperations[] = {
 // means the loop would not end.
 constexpr int kMaxCallsCounted = 400;
 
-class FaultTable : public testing::FileFixture,
-                   public ::testing::WithParamInterface<NamedOperation> {
+class FaultTable : public test::FileFixture, public ::testing::WithParamInterface<NamedOperation> {
   protected:
     void TearDown() override { DisarmFaults(); }
 
