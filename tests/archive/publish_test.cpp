@@ -18,7 +18,10 @@
 #include "platform/io_faults.h"
 #include "platform/published_file.h"
 #include "platform/shown_text.h"
-#include "tests/archive/test_support.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {
