@@ -40,6 +40,19 @@ UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
     return spool;
 }
 
+// A pipe holds 64 KiB by default, so a fast writer waits for its reader every 64 KiB; a larger
+// one (up to what the system allows a process) lets both run in longer stretches.
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe only costs speed
+    }
+#else
+    (void)fd;
+#endif
+}
+
 }  // namespace
 
 ReReadableInput::ReReadableInput(const std::string& path) {
@@ -77,6 +90,7 @@ bool IsStreamOutput(const std::string& path) {
 
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (path == "-") {
+        WidenPipe(STDOUT_FILENO);
         sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
         return;
     }
@@ -90,6 +104,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
         if (stream_.Get() < 0) {
             ThrowErrno(errno, path);
         }
+        WidenPipe(stream_.Get());
         sink_ = std::make_unique<FdSink>(stream_.Get(), path);
         return;
     }
