@@ -7,7 +7,10 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "messages/error_texts.h"
-#include "test_support.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/support/person_script.h"

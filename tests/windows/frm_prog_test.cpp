@@ -27,6 +27,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
+#include "tests/support/qt_files.h"
 #include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
 #include "windows/qt_translations.h"
@@ -38,17 +39,6 @@ namespace {
 template <std::size_t N>
 QByteArray Bytes(const char (&literal)[N]) {
     return QByteArray(literal, N - 1);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList ListedMembers(const frm_prog& window) {
@@ -151,6 +141,8 @@ class FrmProgTest : public QObject {
     void chooseStartsInTheFolderOfTheLastArchive();
     void renameBoxIsWideEnoughForTheName();
     void errorBoxComesOverAPaintedProgressWindow();
+    void terminationDuringWorkClosesAndKeepsTheArchive_data();
+    void terminationDuringWorkClosesAndKeepsTheArchive();
     void busyCursorWhileACommandWorksButNotOverDialogs();
     void doubleClickOnAButtonActsOnce();
     void membersThatDoNotDecodeOpenWithOneWarning();
@@ -1066,6 +1058,48 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
     QCOMPARE(FilesIn(files_->path()), besideArchive);
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!QFileInfo::exists(work));
+}
+
+void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive_data() {
+    QTest::addColumn<bool>("duringSave");
+    QTest::newRow("during a save") << true;
+    QTest::newRow("during an open") << false;
+}
+
+// A logout or kill asks the window to close while an archive is written or read: the work is
+// abandoned, nothing is shown, the window closes, the work folder goes and every archive stays.
+void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
+    QFETCH(bool, duringSave);
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(300000, 'a'));
+    AddFile(QStringLiteral("b.bin"), QByteArray(200, 'b'));
+    const QString archive = Path(QStringLiteral("x.quob"));
+    Type(window_->fl(), archive);
+    Click(window_->cmd(5));
+    const QByteArray saved = ReadBytes(archive);
+    QVERIFY(!saved.isEmpty());
+    AddFile(QStringLiteral("c.bin"), QByteArray(5000, 'c'));
+    const QString workFolder = QString::fromStdString(window_->WorkFolder());
+    const std::size_t messagesBefore = person_->messages.size();
+
+    person_->duringWork = [this](const QString&) {
+        window_->CloseForTermination();
+        return true;
+    };
+    if (duringSave) {
+        Click(window_->cmd(5));
+    } else {
+        person_->fileAnswers.push_back(archive);
+        Click(window_->cmd(0));
+    }
+    QTRY_VERIFY(!window_->isVisible());
+    QCOMPARE(person_->messages.size(), messagesBefore);
+    QCOMPARE(ReadBytes(archive), saved);
+    QCOMPARE(FilesIn(Path(QString())), QStringList({"a.bin", "b.bin", "c.bin", "x.quob"}));
+    QVERIFY(!QFileInfo::exists(workFolder));
+    QVERIFY(window_->WorkFolder().empty());
+    QCOMPARE(QDir(temp_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 }  // namespace quob::test

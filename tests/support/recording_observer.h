@@ -1,7 +1,6 @@
 #pragma once
 
-// What the archive and file-layer tests share beyond the common support: byte strings from
-// text, and an observer that records what it was told.
+// An archive observer that writes down everything it is told.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +10,6 @@
 
 #include "archive/archive.h"
 #include "messages/error_texts.h"
-#include "tests/support/byte_builders.h"
-#include "tests/support/file_contents.h"
-#include "tests/support/file_size_limit.h"
-#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 
