@@ -14,8 +14,6 @@ namespace quob::cli {
 namespace {
 
 constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
-constexpr const char* kStandardInputName = "стандартный ввод";
-constexpr const char* kStandardOutputName = "стандартный вывод";
 
 // Copies a stream that cannot be re-read (a pipe, a terminal) into an unlinked temporary file.
 UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
@@ -38,6 +36,19 @@ UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
     sink.Flush();
     size = sink.BytesWritten();
     return spool;
+}
+
+// A pipe holds 64 KiB by default, so a fast writer waits for its reader every 64 KiB; a larger
+// one (up to what the system allows a process) lets both run in longer stretches.
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe only costs speed
+    }
+#else
+    (void)fd;
+#endif
 }
 
 }  // namespace
@@ -77,6 +88,7 @@ bool IsStreamOutput(const std::string& path) {
 
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (path == "-") {
+        WidenPipe(STDOUT_FILENO);
         sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
         return;
     }
@@ -90,6 +102,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
         if (stream_.Get() < 0) {
             ThrowErrno(errno, path);
         }
+        WidenPipe(stream_.Get());
         sink_ = std::make_unique<FdSink>(stream_.Get(), path);
         return;
     }

@@ -64,15 +64,21 @@ bool Exists(const fs::path& path) {
 }
 
 unsigned ModeOf(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        throw std::runtime_error("cannot look at " + path.string() + ": " + std::strerror(errno));
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) {
+        throw std::runtime_error("cannot look at " + path.string() + ": " + error.message());
     }
-    return info.st_mode & 07777;
+    // std::filesystem's permission bits are the POSIX ones, set-id and sticky bits included.
+    return static_cast<unsigned>(status.permissions()) & 07777;
 }
 
 bool RunningAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
     return ::geteuid() == 0;
+#endif
 }
 
 }  // namespace quob::test

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -25,6 +26,21 @@ void OpenUpFolders(const fs::path& folder) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The C library there has no mkdtemp: a random name, created exclusively, does the same.
+TempFolder::TempFolder() {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("quob-test-" + std::to_string(seed()));
+        if (fs::create_directory(candidate)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+#else
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "quob-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -32,6 +48,7 @@ TempFolder::TempFolder() {
     }
     path_ = pattern;
 }
+#endif
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
