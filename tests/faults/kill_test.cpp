@@ -173,7 +173,7 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
             KillAfter(mode, {"unpack", archive, dest.string()}, after);
             for (const auto& [name, bytes] : FolderContents(dest)) {
                 if (name.rfind(".quob-", 0) == 0) {
-                    EXPECT_NE(std::string(mode.binary), QUOB_BINARY) << "a named temporary";
+                    EXPECT_NE(std::string(mode.binary), QUOB_BINARY) << "a named temporary " << name;
                     continue;
                 }
                 const bool old = (name == "member3" && bytes == "an old member3") ||
