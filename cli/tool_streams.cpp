@@ -1,13 +1,10 @@
 #include "cli/tool_streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
 #include "platform/errno_text.h"
+#include "platform/files.h"
 #include "platform/published_file.h"
 
 namespace quob::cli {
@@ -23,17 +20,11 @@ UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
     FdSink sink(spool.Get(), fromName);
     std::vector<std::uint8_t> block(kSpoolBlock);
     for (;;) {
-        const ssize_t got = ::read(from, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ThrowErrno(errno, fromName);
-        }
+        const std::size_t got = ReadSome(from, block.data(), block.size(), fromName);
         if (got == 0) {
             break;
         }
-        sink.Write(block.data(), static_cast<std::size_t>(got));
+        sink.Write(block.data(), got);
     }
     sink.Flush();
     size = sink.BytesWritten();
@@ -45,22 +36,18 @@ UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {
 ReReadableInput::ReReadableInput(const std::string& path) {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? kStandardInputName : path;
-    int fd = STDIN_FILENO;
+    int fd = StandardInputFd();
     if (!standardInput) {
         owned_ = OpenForReading(path);
         fd = owned_.Get();
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ThrowErrno(errno, name);
-    }
-    if (S_ISDIR(info.st_mode)) {
+    const OpenFileFacts facts = FactsOf(fd, name);
+    if (facts.isFolder) {
         ThrowErrno(EISDIR, name);
     }
-    if (S_ISREG(info.st_mode)) {
-        const off_t position = standardInput ? ::lseek(fd, 0, SEEK_CUR) : 0;
-        const auto base = static_cast<std::uint64_t>(position < 0 ? 0 : position);
-        const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (facts.isRegular) {
+        const std::uint64_t base = standardInput ? facts.position : 0;
+        const std::uint64_t size = facts.size;
         source_ = std::make_unique<FileRangeSource>(fd, base, size > base ? size - base : 0, name);
         return;
     }
@@ -70,14 +57,12 @@ ReReadableInput::ReReadableInput(const std::string& path) {
 }
 
 bool IsStreamOutput(const std::string& path) {
-    struct stat info {};
-    return path == "-" ||
-           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+    return path == "-" || StatusOf(path, true).kind == PathKind::kOther;
 }
 
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (path == "-") {
-        sink_ = std::make_unique<FdSink>(STDOUT_FILENO, kStandardOutputName);
+        sink_ = std::make_unique<FdSink>(StandardOutputFd(), kStandardOutputName);
         return;
     }
     PublishRules rules;
@@ -86,10 +71,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     // is followed under the same rule for links as a file output.
     const std::string followed = WriteTarget(path, rules);
     if (IsStreamOutput(followed)) {
-        stream_ = UniqueFd(::open(followed.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (stream_.Get() < 0) {
-            ThrowErrno(errno, path);
-        }
+        stream_ = OpenStreamForWriting(followed);
         sink_ = std::make_unique<FdSink>(stream_.Get(), path);
         return;
     }

@@ -42,6 +42,29 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks = t
 
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
 
+// The process's standard input and output as descriptors of this layer, carrying bytes as they
+// are (no text-mode line ends).
+int StandardInputFd();
+int StandardOutputFd();
+
+// What an open descriptor reads from or writes to.
+struct OpenFileFacts {
+    bool isFolder = false;
+    // A file with a size and a position (not a pipe, terminal or device).
+    bool isRegular = false;
+    std::uint64_t size = 0;
+    // The current offset of a regular file.
+    std::uint64_t position = 0;
+};
+OpenFileFacts FactsOf(int fd, const std::string& pathForMessages);
+
+// Reads up to n bytes at the descriptor's current position; 0 only at the end of the input.
+std::size_t ReadSome(int fd, std::uint8_t* dst, std::size_t n, const std::string& pathForMessages);
+
+// Opens path for writing as it stands, for a FIFO, a device or another stream: never created,
+// truncated or replaced.
+UniqueFd OpenStreamForWriting(const std::string& path);
+
 // Writes all n bytes at the descriptor's current position, retrying short writes.
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages);
 
