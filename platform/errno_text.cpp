@@ -24,7 +24,9 @@ std::string DescribeErrno(int errorNumber, const std::string& path) {
         case ENOTDIR:
             return "Путь " + quoted + " проходит не через папку.";
         case ENOSPC:
+#ifdef EDQUOT  // no disk quotas in the C runtime of Windows
         case EDQUOT:
+#endif
             return "Недостаточно места на диске для " + quoted + ".";
         case EROFS:
             return "Диск с " + quoted + " доступен только для чтения.";
