@@ -20,6 +20,14 @@ void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
 }
 
 void FolderTarget::Prepare(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (const std::optional<std::string> problem = FileNameProblem(name)) {
+            throw Error(kErrorBadName, "Файл «" + ShownText(name) + "» из архива «" +
+                                           ShownText(archivePath_) +
+                                           "» нельзя записать под этим именем: " + *problem +
+                                           ". Ничего не распаковано.");
+        }
+    }
     if (!FolderExists(folder_)) {
         CreateFolders(folder_);
         created_ = true;

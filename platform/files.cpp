@@ -224,4 +224,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::optional<std::string> FileNameProblem(const std::string&) {
+    return std::nullopt;  // every name an archive may hold is a file name here
+}
+
 }  // namespace quob

@@ -4,6 +4,7 @@
 // Every function throws quob::Error with a Russian description naming the path on failure.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,11 @@ void RemoveFolderTree(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Empty when the file system keeps name as the name of a file exactly as it is; otherwise the
+// Russian reason why not. Windows refuses its device names (CON, PRN, AUX, NUL, COM0 to COM9,
+// LPT0 to LPT9, CONIN$, CONOUT$, in any letter case, with or without an extension), which would
+// open the device, and names ending in a dot or a space, which it would silently shorten.
+std::optional<std::string> FileNameProblem(const std::string& name);
 
 }  // namespace quob

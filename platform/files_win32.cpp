@@ -325,4 +325,33 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
+std::optional<std::string> FileNameProblem(const std::string& name) {
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        return std::string("в Windows имя файла не может кончаться точкой или пробелом");
+    }
+    // The device names stand before the first dot, spaces before it aside ("nul .txt" too).
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    std::string upper;
+    for (const char character : stem) {
+        upper += character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
+                                                      : character;
+    }
+    static constexpr std::string_view kDevices[] = {"CON", "PRN",    "AUX",
+                                                    "NUL", "CONIN$", "CONOUT$"};
+    bool device = std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices);
+    // COM and LPT with one digit, the superscripts 1, 2 and 3 included.
+    if ((upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) && upper.size() > 3) {
+        const std::string_view number = std::string_view(upper).substr(3);
+        device = (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+                 number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+    }
+    if (device) {
+        return "в Windows «" + stem + "» — имя устройства, а не файла";
+    }
+    return std::nullopt;
+}
+
 }  // namespace quob
