@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/archive_folder_memory.h"
+#include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
 #include "app/ui_texts.h"
@@ -18,7 +19,9 @@
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 
@@ -48,8 +51,9 @@ constexpr qsizetype kLongestNameBytes = 255;
 // Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
 // starting with "." would make the member a hidden file, which no save or listing sees.
 std::optional<QString> StorableNameProblem(const QString& name) {
-    if (std::optional<std::string> problem = MemberNameProblem(name.toStdString())) {
-        return QString::fromStdString(*problem);
+    const std::string utf8Name = name.toStdString();
+    if (const std::optional<NameRefusal> refusal = MemberNameProblem(utf8Name)) {
+        return QString::fromStdString(DescribeNameProblem(utf8Name, *refusal));
     }
     if (name.startsWith(u'.')) {
         return QStringLiteral(
@@ -161,12 +165,8 @@ void MainWindowCommands::cmd_Click(int index) {
 void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
     try {
         steps();
-    } catch (const Error& error) {
-        ShowFailure(QString::fromStdString(error.description()));
-    } catch (const std::bad_alloc&) {
-        ShowFailure(QStringLiteral("Недостаточно памяти."));
-    } catch (const std::exception& error) {
-        ShowFailure(QString::fromStdString(error.what()));
+    } catch (const std::exception& failure) {
+        ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
 }
 
@@ -201,9 +201,8 @@ bool MainWindowCommands::ReadPathBoxArchive() {
     }
     try {
         return ReadArchiveIntoNewWorkFolder(archivePath);
-    } catch (const Error& error) {
-        ShowFailure(QString::fromStdString(error.description()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
     return false;
 }
@@ -246,7 +245,7 @@ void MainWindowCommands::compr_Click(int index) {
     state_.SetComprCheck(0, false);
     state_.SetComprCheck(1, false);
     if (index < 0 || index >= kCompressionCount) {
-        throw Error(EINVAL, "Неизвестный метод сжатия " + std::to_string(index) + ".");
+        throw Error(kErrorUnknownMethodCode, {.detail = std::to_string(index)});
     }
     state_.SetComprCheck(index, true);
 }
@@ -349,7 +348,12 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
     const int listed = state_.IndexOfMember(name);
     const QString member = listed == kNoSelection ? name : state_.Members().at(listed);
     // The copy comes first: when it fails, no entry is left without its file.
-    CopyFileReplacing(path.toStdString(), MemberPath(member));
+    {
+        LateProgress progress(person_, Text(texts::kAddingFile), name,
+                              static_cast<std::uint64_t>(QFileInfo(path).size()), progressDelay_);
+        CopyFileReplacing(path.toStdString(), MemberPath(member),
+                          [&progress](std::uint64_t done) { progress.Bytes(done); });
+    }
     if (listed == kNoSelection) {
         state_.AddMemberSorted(name);
         state_.Select(0);
@@ -417,7 +421,7 @@ void MainWindowCommands::RenameSelected() {
         RenameNoReplace(MemberPath(oldName), MemberPath(newName));
     } catch (const Error& error) {
         // The work folder is no concern of the person's: say what happened to the typed name.
-        throw Error(error.number(), DescribeErrno(error.number(), newName.toStdString()));
+        throw Error(error.number(), {.path = newName.toStdString()});
     }
     state_.RemoveMemberAt(position);
     state_.InsertMemberAt(position, newName);
@@ -460,8 +464,7 @@ void MainWindowCommands::ExtractToFolder() {
 
 std::string MainWindowCommands::RequireWorkFolder() const {
     if (!work_) {
-        throw Error(ENOENT, "Рабочая папка не создана: проверьте временную папку «" + tempBase_ +
-                                "» и перезапустите программу.");
+        throw Error(kErrorWorkFolderMissing, {.path = tempBase_});
     }
     return work_->Path();
 }

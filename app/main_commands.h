@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ class MainWindowCommands {
     // throws quob::Error after both were cleared (a later save then uses method 1).
     void compr_Click(int index);
 
+    // How long a file copy of the add runs before its progress is shown (half a second unless
+    // set otherwise).
+    void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+
     // The work folder's absolute path, without a trailing "/"; empty while there is none
     // (before Form_Load, after Form_Unload, or when it could not be created).
     std::string WorkFolder() const;
@@ -113,6 +118,7 @@ class MainWindowCommands {
     Person& person_;
     std::string tempBase_;
     ArchiveFolderMemory* folders_;
+    std::chrono::milliseconds progressDelay_{500};
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
 };

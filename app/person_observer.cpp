@@ -1,9 +1,10 @@
 #include "app/person_observer.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
 #include "platform/shown_text.h"
 
 namespace quob {
@@ -15,8 +16,8 @@ void PersonObserver::OnBegin() {
     person_.ProgressBegin();
 }
 
-void PersonObserver::OnPhase(const std::string& statusText) {
-    person_.ProgressPhase(QString::fromStdString(statusText));
+void PersonObserver::OnPhase(ArchivePhase phase) {
+    person_.ProgressPhase(QString::fromStdString(PhaseText(phase)));
     StopWhenAbandoned();
 }
 
@@ -44,18 +45,18 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
     keptAsStored_ << QString::fromStdString(name);
 }
 
-void PersonObserver::ShowError(const std::string& description) {
+void PersonObserver::ShowError(const Error& failure) {
     if (person_.Abandoned()) {
         return;
     }
-    person_.MsgBox(QString::fromStdString(ShownText(description)), MessageIcon::Stop);
+    person_.MsgBox(QString::fromStdString(ShownText(DescribeError(failure))), MessageIcon::Stop);
 }
 
 // The writer and reader leave every archive as it was when a failure ends them, so stopping is
 // a failure like any other, only not shown.
 void PersonObserver::StopWhenAbandoned() const {
     if (person_.Abandoned()) {
-        throw Error(ECANCELED, "Работа прервана: программа закрывается.");
+        throw Error(kErrorAbandoned);
     }
 }
 

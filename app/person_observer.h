@@ -17,12 +17,12 @@ class PersonObserver : public ArchiveObserver {
     PersonObserver(Person& person, std::function<void(std::uint8_t)> onMethod);
 
     void OnBegin() override;
-    void OnPhase(const std::string& statusText) override;
+    void OnPhase(ArchivePhase phase) override;
     void OnItem(const std::string& name) override;
     void OnBytes(std::uint64_t done, std::uint64_t total) override;
     void OnMethod(std::uint8_t methodCode) override;
     void OnEnd() override;
-    void ShowError(const std::string& description) override;
+    void ShowError(const Error& failure) override;
     // Only collected: the caller shows them in one message once the read is done.
     void OnKeptAsStored(const std::string& name) override;
 

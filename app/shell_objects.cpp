@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
 #include "platform/special_folders.h"
@@ -103,11 +104,10 @@ void Fso::CopyFolder(const std::string& source, const std::string& destination) 
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
-        throw Error(EINVAL, "Нельзя скопировать папку «" + source + "» в «" + destination +
-                                "»: это она сама или папка внутри неё.");
+        throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
     const FolderSize size = MeasureFolder(source);
-    RequireFreeSpace(destination, size.bytes, size.files, "копирования папки «" + source + "»");
+    RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
     if (!FolderExists(destination)) {
         CreateFolders(destination);
     }

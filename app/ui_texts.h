@@ -8,6 +8,7 @@ inline constexpr const char* kChooseArchiveTitle = "Выберите архив.
 inline constexpr const char* kChooseArchiveFilter = "Архивы Quorvane QUOB (*.quob)|*.quob";
 inline constexpr const char* kAddFileTitle = "Добавить файл...";
 inline constexpr const char* kAddFileFilter = "Любой файлик|*.*";
+inline constexpr const char* kAddingFile = "Добавление файла...";
 inline constexpr const char* kRenamePrompt = "Введите новое имя файла:";
 inline constexpr const char* kRenameTitle = "Переименовывание";
 inline constexpr const char* kExtractPrompt = "Введите папку для распаковки:";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -109,8 +110,7 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& temp
             if (lock->error() == QLockFile::LockFailedError) {
                 continue;  // another instance holds this name
             }
-            throw Error(EACCES, "Не удалось создать рабочую папку в «" + tempBase +
-                                    "»: нет доступа или папки не существует.");
+            throw Error(kErrorWorkFolderNotCreated, {.path = tempBase});
         }
         try {
             CreateFolder(path, 0700);
@@ -122,8 +122,7 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& temp
         }
         return std::unique_ptr<WorkFolderLease>(new WorkFolderLease(path, std::move(lock)));
     }
-    throw Error(EEXIST,
-                "Не удалось подобрать свободное имя для рабочей папки в «" + tempBase + "».");
+    throw Error(kErrorNoFreeWorkFolderName, {.path = tempBase});
 }
 
 void WorkFolderLease::RemoveAndRelease() {

@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace quob {
 
 inline constexpr std::uint8_t kMethodStored = 0;
 inline constexpr std::uint8_t kMethodRle = 1;
 
-// Status texts shown while an archive is written or read.
-inline constexpr const char* kPhaseCompress = "Сжатие файлов...";
-inline constexpr const char* kPhasePack = "Запаковка файлов...";
-inline constexpr const char* kPhaseUnpack = "Распаковка файлов...";
-inline constexpr const char* kPhaseDecompress = "Декомпрессия...";
+// The phases of writing and reading an archive, each shown with its status text.
+enum class ArchivePhase {
+    kCompress,    // the writer measures (and under method 1 compresses) every member
+    kPack,        // the writer stores the members
+    kUnpack,      // the reader reads the catalog and checks the members
+    kDecompress,  // the reader writes the members, decoding them
+};
 
 // What a writer or reader tells the person watching it. Every call happens on the caller's
 // thread; the window repaints from these, so they come once per item and every few MiB.
@@ -24,12 +28,12 @@ class ArchiveObserver {
   public:
     virtual ~ArchiveObserver() = default;
     virtual void OnBegin() {}  // disable the window, show progress
-    virtual void OnPhase(const std::string& /*statusText*/) {}
+    virtual void OnPhase(ArchivePhase /*phase*/) {}
     virtual void OnItem(const std::string& /*name*/) {}  // the member being worked on
     virtual void OnBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}  // of the phase
     virtual void OnMethod(std::uint8_t /*methodCode*/) {}  // reader only, before the catalog
     virtual void OnEnd() {}                                // after success and failure alike
-    virtual void ShowError(const std::string& description) = 0;
+    virtual void ShowError(const Error& failure) = 0;
     // Reader only: the member, under method 1, is not a consistent stream and was written as
     // stored. The person must be told; the read goes on.
     virtual void OnKeptAsStored(const std::string& name) = 0;

@@ -56,8 +56,8 @@ class BlockReader {
 };
 
 [[noreturn]] void ThrowDamaged(int number, const std::string& archivePath,
-                               const std::string& what) {
-    throw Error(number, "Архив «" + archivePath + "» повреждён: " + what);
+                               const std::string& name = std::string()) {
+    throw Error(number, {.path = archivePath, .name = name});
 }
 
 struct NamedEntry {
@@ -70,11 +70,11 @@ NamedEntry CheckEntry(const std::string& entryText, const std::string& archivePa
     const CatalogEntry entry = ParseEntryText(entryText, archivePath);
     const std::optional<std::string> name = Windows1251ToUtf8(entry.name1251);
     if (!name) {
-        ThrowDamaged(kErrorBadName, archivePath,
-                     "в имени файла «" + DisplayName(entry.name1251) + "» есть неизвестный знак.");
+        throw NameError(kErrorBadName, archivePath, DisplayName(entry.name1251),
+                        {NameProblem::kUnknownByte});
     }
-    if (const std::optional<std::string> problem = MemberNameProblem(*name)) {
-        ThrowDamaged(kErrorBadName, archivePath, *problem);
+    if (const std::optional<NameRefusal> refusal = MemberNameProblem(*name)) {
+        throw NameError(kErrorBadName, archivePath, *name, *refusal);
     }
     return {*name, entry.start, entry.end};
 }
@@ -90,8 +90,7 @@ std::vector<NamedEntry> ReadEntries(BlockReader& reader, const std::string& arch
     for (;;) {
         const int byte = reader.Next();
         if (byte < 0) {
-            ThrowDamaged(kErrorCatalogUnfinished, archivePath,
-                         "файл кончается внутри каталога файлов.");
+            ThrowDamaged(kErrorCatalogUnfinished, archivePath);
         }
         if (byte == kCatalogEndByte) {
             // Text after the last terminator belongs to no entry.
@@ -100,8 +99,7 @@ std::vector<NamedEntry> ReadEntries(BlockReader& reader, const std::string& arch
         if (byte == kEntryTerminator) {
             NamedEntry entry = CheckEntry(accumulator, archivePath);
             if (!seen.insert(entry.name).second) {
-                ThrowDamaged(kErrorDuplicateName, archivePath,
-                             "файл «" + entry.name + "» записан в нём дважды.");
+                ThrowDamaged(kErrorDuplicateName, archivePath, entry.name);
             }
             entries.push_back(std::move(entry));
             accumulator.clear();
@@ -113,7 +111,8 @@ std::vector<NamedEntry> ReadEntries(BlockReader& reader, const std::string& arch
         }
         if (separators < 3) {
             if (accumulator.size() == kLongestKeptText) {
-                ThrowDamaged(kErrorBadEntry, archivePath, "запись каталога слишком длинная.");
+                throw Error(kErrorBadEntry, {.path = archivePath,
+                                             .reason = static_cast<int>(EntryProblem::kTooLong)});
             }
             accumulator += static_cast<char>(byte);
         }
@@ -130,8 +129,7 @@ CatalogMember LocateMember(NamedEntry entry, std::uint64_t dataStart, std::uint6
     const std::uint64_t lastByteEnd =
         dataStart + static_cast<std::uint64_t>(static_cast<std::int64_t>(entry.end) - 1);
     if (entry.start < 1 || lastByteEnd > fileSize) {
-        ThrowDamaged(kErrorMemberOutsideData, archivePath,
-                     "данные файла «" + member.name + "» лежат за пределами архива.");
+        ThrowDamaged(kErrorMemberOutsideData, archivePath, member.name);
     }
     member.fileOffset = dataStart + static_cast<std::uint64_t>(entry.start) - 1;
     member.storedSize = static_cast<std::uint64_t>(entry.end - entry.start);
@@ -146,7 +144,7 @@ ArchiveCatalog ReadCatalog(ByteSource& archive, const std::string& archivePath,
     BlockReader reader(archive);
     for (const char expected : kSignature) {
         if (reader.Next() != static_cast<unsigned char>(expected)) {
-            throw Error(kErrorNotAnArchive, kTextNotAnArchive);
+            throw Error(kErrorNotAnArchive, {.path = archivePath});
         }
     }
     ArchiveCatalog catalog;
@@ -157,12 +155,11 @@ ArchiveCatalog ReadCatalog(ByteSource& archive, const std::string& archivePath,
         onMethod(catalog.methodCode);
     }
     if (MemberCodecFor(catalog.methodCode) == nullptr) {
-        throw Error(kErrorUnknownMethod, "Архив «" + archivePath +
-                                             "» сжат неизвестным методом (код " +
-                                             std::to_string(catalog.methodCode) + ").");
+        throw Error(kErrorUnknownMethod,
+                    {.path = archivePath, .detail = std::to_string(catalog.methodCode)});
     }
     if (reader.Next() != kCatalogStartByte) {
-        throw Error(kErrorNoCatalog, kTextNoCatalog);
+        throw Error(kErrorNoCatalog, {.path = archivePath});
     }
     std::vector<NamedEntry> entries = ReadEntries(reader, archivePath);
     const std::uint64_t dataStart = reader.Position();

@@ -33,8 +33,7 @@ std::uint64_t ApplyCompression(ByteSource& in, ByteSink& out, std::uint8_t metho
             return compress ? RleEncode(in, out, progress, scratch).encodedSize
                             : RleDecode(in, out, progress);
         default:
-            throw Error(kErrorUnknownMethod,
-                        "Неизвестный метод сжатия " + std::to_string(methodCode) + ".");
+            throw Error(kErrorUnknownMethodCode, {.detail = std::to_string(methodCode)});
     }
 }
 

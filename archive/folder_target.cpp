@@ -4,9 +4,8 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
-#include "platform/shown_text.h"
 
 namespace quob {
 
@@ -16,16 +15,14 @@ FolderTarget::FolderTarget(std::string folder, std::string archivePath, Extracte
 FolderTarget::~FolderTarget() = default;
 
 void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
-    RequireFreeSpace(folder_, bytes, files, "распаковки архива «" + ShownText(archivePath_) + "»");
+    RequireFreeSpace(folder_, bytes, files, kReasonExtracting, archivePath_);
 }
 
 void FolderTarget::Prepare(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        if (const std::optional<std::string> problem = FileNameProblem(name)) {
-            throw Error(kErrorBadName, "Файл «" + ShownText(name) + "» из архива «" +
-                                           ShownText(archivePath_) +
-                                           "» нельзя записать под этим именем: " + *problem +
-                                           ". Ничего не распаковано.");
+        if (const std::optional<FileNameRefusal> refusal = FileNameProblem(name)) {
+            throw Error(kErrorNameNotForFileSystem,
+                        {.path = archivePath_, .name = name, .reason = static_cast<int>(*refusal)});
         }
     }
     if (!FolderExists(folder_)) {
@@ -36,9 +33,7 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     for (const std::string& name : names_) {
         const PathStatus status = StatusOf(JoinPath(folder_, name), false);
         if (status.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, "В папке «" + ShownText(folder_) +
-                                                  "» уже есть папка с именем «" + ShownText(name) +
-                                                  "»: файл из архива нельзя записать на её место.");
+            throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
         }
     }
 }

@@ -42,9 +42,9 @@ CatalogEntry ParseEntryText(std::string_view entryText, const std::string& archi
     CatalogEntry entry;
     if (fieldCount < 3 || !ParseInt32(fields[1], entry.start) ||
         !ParseInt32(fields[2], entry.end)) {
-        throw Error(kErrorBadEntry, "Архив «" + archivePath + "» повреждён: запись каталога «" +
-                                        DisplayName(entryText) +
-                                        "» не задаёт имя, начало и конец файла.");
+        throw Error(kErrorBadEntry, {.path = archivePath,
+                                     .name = DisplayName(entryText),
+                                     .reason = static_cast<int>(EntryProblem::kFields)});
     }
     entry.name1251 = std::string(fields[0]);
     return entry;

@@ -22,8 +22,11 @@ inline constexpr std::uint64_t kHeaderSize = 7;
 // Every archive must stay below this size: its offsets are signed 32-bit numbers.
 inline constexpr std::uint64_t kArchiveSizeLimit = std::uint64_t{1} << 31;
 
-inline constexpr const char* kTextNotAnArchive = "Файл не является архивом Quorvane QUOB.";
-inline constexpr const char* kTextNoCatalog = "Не обнаружен каталог файлов в архиве Quorvane QUOB.";
+// Why an entry is malformed; carried as ErrorFacts::reason of kErrorBadEntry.
+enum class EntryProblem {
+    kFields,   // fewer than three fields, or a start or end that is no signed 32-bit number
+    kTooLong,  // longer than any name could make it
+};
 
 // One catalog entry as it stands in the archive: the name in Windows-1251 and its range.
 struct CatalogEntry {

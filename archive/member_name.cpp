@@ -14,31 +14,35 @@ bool IsControlCharacter(unsigned char byte) {
     return byte < 0x20;
 }
 
-std::string Refusal(const std::string& utf8Name, const std::string& reason) {
-    return "Имя файла «" + utf8Name + "» недопустимо в архиве: " + reason + ".";
-}
-
 }  // namespace
 
-std::optional<std::string> MemberNameProblem(const std::string& utf8Name) {
+std::optional<NameRefusal> MemberNameProblem(const std::string& utf8Name) {
     if (utf8Name.empty()) {
-        return std::string("Пустое имя файла недопустимо в архиве.");
+        return NameRefusal{NameProblem::kEmpty};
     }
     if (utf8Name == "." || utf8Name == "..") {
-        return Refusal(utf8Name, "это не имя файла");
+        return NameRefusal{NameProblem::kNotAName};
     }
     for (const char character : utf8Name) {
         if (kForbiddenCharacters.find(character) != std::string_view::npos) {
-            return Refusal(utf8Name, std::string("в нём есть знак «") + character + "»");
+            return NameRefusal{NameProblem::kForbiddenCharacter, character};
         }
         if (IsControlCharacter(static_cast<unsigned char>(character))) {
-            return Refusal(utf8Name, "в нём есть управляющий символ");
+            return NameRefusal{NameProblem::kControlCharacter};
         }
     }
     if (!Utf8ToWindows1251(utf8Name)) {
-        return Refusal(utf8Name, "в нём есть символы, которых нет в кодировке Windows-1251");
+        return NameRefusal{NameProblem::kOutsideCodePage};
     }
     return std::nullopt;
+}
+
+Error NameError(int number, const std::string& archivePath, const std::string& utf8Name,
+                const NameRefusal& refusal) {
+    return Error(number, {.path = archivePath,
+                          .name = utf8Name,
+                          .detail = refusal.character != 0 ? std::string(1, refusal.character) : "",
+                          .reason = static_cast<int>(refusal.problem)});
 }
 
 }  // namespace quob

@@ -1,7 +1,8 @@
 #pragma once
 
-// How the writer and the reader end: every failure below them is shown once through the observer,
-// between OnBegin and OnEnd, and the caller learns only whether the work succeeded.
+// How the writer and the reader end for callers that want a result and an observer: every
+// failure below them reaches observer.ShowError once, as a quob::Error, between OnBegin and
+// OnEnd, and the caller learns only whether the work succeeded.
 
 #include <exception>
 #include <new>
@@ -9,12 +10,13 @@
 
 #include "archive/archive.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace quob {
 
-// verb names the work in the messages for failures that carry no text of ours ("сохранить").
+// failureNumber names the work for failures that are no quob::Error (kErrorSaveFailed).
 template <typename Work>
-bool RunObserved(ArchiveObserver& observer, const std::string& verb, const std::string& archivePath,
+bool RunObserved(ArchiveObserver& observer, int failureNumber, const std::string& archivePath,
                  Work&& work) {
     observer.OnBegin();
     bool done = false;
@@ -22,12 +24,12 @@ bool RunObserved(ArchiveObserver& observer, const std::string& verb, const std::
         work();
         done = true;
     } catch (const Error& failure) {
-        observer.ShowError(failure.description());
+        observer.ShowError(failure);
     } catch (const std::bad_alloc&) {
-        observer.ShowError("Недостаточно памяти, чтобы " + verb + " архив «" + archivePath + "».");
+        observer.ShowError(
+            Error(failureNumber, {.path = archivePath, .reason = kReasonOutOfMemory}));
     } catch (const std::exception& failure) {
-        observer.ShowError("Не удалось " + verb + " архив «" + archivePath +
-                           "»: " + failure.what());
+        observer.ShowError(Error(failureNumber, {.path = archivePath, .detail = failure.what()}));
     }
     observer.OnEnd();
     return done;

@@ -22,8 +22,7 @@ namespace quob {
 namespace {
 
 [[noreturn]] void ThrowBadStream(const std::string& archivePath, const std::string& name) {
-    throw Error(kErrorBadMemberStream, "Архив «" + archivePath + "» повреждён: файл «" + name +
-                                           "» не является правильным сжатым потоком.");
+    throw Error(kErrorBadMemberStream, {.path = archivePath, .name = name});
 }
 
 std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
@@ -37,7 +36,7 @@ std::uint64_t StoredTotal(const ArchiveCatalog& catalog) {
 // Checks nothing but the archive itself: nobody watches, failures are thrown.
 class UnwatchedObserver final : public ArchiveObserver {
   public:
-    void ShowError(const std::string&) override {}
+    void ShowError(const Error&) override {}
     void OnKeptAsStored(const std::string&) override {}
 };
 
@@ -154,7 +153,7 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
     if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
-        observer.OnPhase(kPhaseDecompress);
+        observer.OnPhase(ArchivePhase::kDecompress);
     }
     ProgressMeter meter(observer, StoredTotal(catalog_));
     SmallMemberBlocks blocks(bytes_, catalog_.members);
@@ -193,8 +192,8 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     ArchiveObserver& observer, ExtractedFilesAre extracted) {
     FolderTarget target(destFolder, archivePath, extracted);
-    const bool done = RunObserved(observer, "распаковать", archivePath, [&] {
-        observer.OnPhase(kPhaseUnpack);
+    const bool done = RunObserved(observer, kErrorExtractFailed, archivePath, [&] {
+        observer.OnPhase(ArchivePhase::kUnpack);
         ArchiveFile archive(archivePath);
         const ArchiveReader reader(
             archive.Bytes(), archivePath,

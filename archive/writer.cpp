@@ -10,7 +10,7 @@
 #include "archive/progress_meter.h"
 #include "base/error.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
@@ -29,8 +29,7 @@ struct PlannedMember {
 };
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
-    throw Error(kErrorChangedWhileSaving,
-                "Файл «" + path + "» изменился во время сохранения архива. Архив не сохранён.");
+    throw Error(kErrorChangedWhileSaving, {.path = path});
 }
 
 // The previous archive at archivePath is replaced only at the end, so when it lies in the folder
@@ -52,8 +51,8 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         if (info.IsSameFileAs(previous)) {
             continue;
         }
-        if (const std::optional<std::string> problem = MemberNameProblem(name)) {
-            throw Error(kErrorBadName, *problem + " Архив не сохранён.");
+        if (const std::optional<NameRefusal> refusal = MemberNameProblem(name)) {
+            throw NameError(kErrorUnstorableName, std::string(), name, *refusal);
         }
         member.name1251 = *Utf8ToWindows1251(name);
         member.sourceSize = info.size;
@@ -106,10 +105,7 @@ std::string BuildCatalog(const std::vector<PlannedMember>& members, std::uint8_t
 void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     if (archiveSize >= kArchiveSizeLimit) {
         throw Error(kErrorArchiveTooLarge,
-                    "Архив «" + archivePath + "» получился бы размером " +
-                        std::to_string(archiveSize) +
-                        " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). "
-                        "Архив не сохранён.");
+                    {.path = archivePath, .detail = std::to_string(archiveSize)});
     }
 }
 
@@ -127,11 +123,9 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error(kErrorCompressionFailed, "Недостаточно памяти, чтобы сжать файл «" +
-                                                 member.path + "». Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .reason = kReasonOutOfMemory});
     } catch (const std::exception& failure) {
-        throw Error(kErrorCompressionFailed, "Не удалось сжать файл «" + member.path +
-                                                 "»: " + failure.what() + ". Архив не сохранён.");
+        throw Error(kErrorCompressionFailed, {.path = member.path, .detail = failure.what()});
     }
     if (written != member.storedSize) {
         ThrowChanged(member.path);
@@ -140,11 +134,11 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
 
 void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
                   std::uint8_t methodCode, ArchiveObserver& observer) {
-    observer.OnPhase(kPhaseCompress);
+    observer.OnPhase(ArchivePhase::kCompress);
     const MemberCodec* codec = MemberCodecFor(methodCode);
     if (codec == nullptr) {
-        throw Error(kErrorUnknownMethod, "Неизвестный метод сжатия " + std::to_string(methodCode) +
-                                             ": архив «" + archivePath + "» не сохранён.");
+        throw Error(kErrorUnknownSaveMethod,
+                    {.path = archivePath, .detail = std::to_string(methodCode)});
     }
     std::vector<PlannedMember> members = ListMembers(sourceFolder, archivePath);
     MeasureMembers(members, *codec, observer);
@@ -157,9 +151,9 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     const std::uint64_t archiveSize = catalog.size() + dataSize;
     CheckSizeLimit(archiveSize, archivePath);
 
-    observer.OnPhase(kPhasePack);
+    observer.OnPhase(ArchivePhase::kPack);
     PublishRules rules;
-    rules.notDoneText = "Архив не сохранён.";
+    rules.notDone = kReasonArchiveNotSaved;
     PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
@@ -175,9 +169,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     }
     sink.Flush();
     if (sink.BytesWritten() != archiveSize) {
-        throw Error(kErrorChangedWhileSaving, "Файлы папки «" + sourceFolder +
-                                                  "» изменились во время сохранения архива. "
-                                                  "Архив не сохранён.");
+        throw Error(kErrorChangedWhileSaving, {.path = sourceFolder, .reason = kReasonFolder});
     }
     output.Publish();
 }
@@ -186,7 +178,7 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
 
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer) {
-    return RunObserved(observer, "сохранить", archivePath,
+    return RunObserved(observer, kErrorSaveFailed, archivePath,
                        [&] { WriteArchive(sourceFolder, archivePath, methodCode, observer); });
 }
 

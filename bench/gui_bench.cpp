@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "archive/archive.h"
 #include "controls/sd_button.h"
+#include "messages/error_texts.h"
 #include "windows/frm_prog.h"
 #include "windows/member_list.h"
 #include "windows/widget_person.h"
@@ -87,8 +89,8 @@ class BenchPerson : public quob::WidgetPerson {
 
 class SilentObserver : public quob::ArchiveObserver {
   public:
-    void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "error: %s\n", description.c_str());
+    void ShowError(const quob::Error& failure) override {
+        std::fprintf(stderr, "error: %s\n", quob::DescribeError(failure).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr, "kept as stored: %s\n", name.c_str());
@@ -248,6 +250,9 @@ void OneBigMember(const QString& scratch, int mib, int method) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The window remembers the last archive's folder; the bench's scratch folder is no place
+    // to leave in the person's own settings.
+    QStandardPaths::setTestModeEnabled(true);
     const QStringList arguments = QApplication::arguments();
     const QString scratch =
         arguments.size() > 1 ? arguments.at(1) : QDir::tempPath() + "/gui_bench";

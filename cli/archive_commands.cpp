@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "messages/error_texts.h"
 #include "platform/shown_text.h"
 
 namespace quob::cli {
@@ -13,8 +14,8 @@ namespace {
 // Quiet: only failures and warnings are printed.
 class StderrObserver final : public ArchiveObserver {
   public:
-    void ShowError(const std::string& description) override {
-        std::fprintf(stderr, "%s\n", ShownText(description).c_str());
+    void ShowError(const Error& failure) override {
+        std::fprintf(stderr, "%s\n", ShownText(DescribeError(failure)).c_str());
     }
     void OnKeptAsStored(const std::string& name) override {
         std::fprintf(stderr,

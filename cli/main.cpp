@@ -10,6 +10,7 @@
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
 #include "cli/usage_text.h"
+#include "messages/error_texts.h"
 #include "platform/console.h"
 #include "platform/shown_text.h"
 
@@ -69,12 +70,8 @@ int main(int argc, char** argv) {
     int code = kExitFailure;
     try {
         code = Run(request);
-    } catch (const quob::Error& e) {
-        return Fail(e.description());
-    } catch (const std::bad_alloc&) {
-        return Fail("Недостаточно памяти.");
-    } catch (const std::exception& e) {
-        return Fail(e.what());
+    } catch (const std::exception& failure) {
+        return Fail(quob::DescribeFailure(failure));
     }
     // A listing or help that could not be written out is a failure too (a full disk, a closed
     // pipe).

@@ -10,8 +10,7 @@ namespace quob::cli {
 namespace {
 
 [[noreturn]] void ThrowNotAStream(const std::string& input) {
-    const std::string what = input == "-" ? "Стандартный ввод" : "Файл «" + input + "»";
-    throw Error(kErrorNotAStream, what + " не является потоком RLE Quorvane QUOB.");
+    throw Error(kErrorNotAStream, {.path = input});
 }
 
 }  // namespace

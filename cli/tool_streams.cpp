@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
 
@@ -66,7 +66,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
         return;
     }
     PublishRules rules;
-    rules.notDoneText = "Файл не записан.";
+    rules.notDone = kReasonFileNotWritten;
     // A rename would put a file in place of the FIFO or device (as root, of /dev/null). The path
     // is followed under the same rule for links as a file output.
     const std::string followed = WriteTarget(path, rules);

@@ -4,8 +4,14 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace quob {
+namespace {
+
+constexpr qreal kScaleTolerance = 0.01;
+
+}  // namespace
 
 PicturePiece::PicturePiece(QWidget* parent, Fit fit) : QWidget(parent), fit_(fit) {
     setMouseTracking(true);
@@ -87,7 +93,11 @@ void CaptionPiece::SetColor(const QColor& color) {
 void CaptionPiece::FitToText() {
     const QFontMetrics metrics(font());
     const QSize textSize = metrics.size(Qt::TextShowMnemonic, text_);
-    resize(textSize.width(), metrics.height());
+    // At a fractional scale the text is drawn from a font of its own pixel size, whose descent
+    // can reach a pixel below the scaled line height: one more row keeps it whole.
+    const qreal ratio = devicePixelRatioF();
+    const int spare = std::abs(ratio - std::round(ratio)) > kScaleTolerance ? 1 : 0;
+    resize(textSize.width(), metrics.height() + spare);
 }
 
 void CaptionPiece::changeEvent(QEvent* event) {

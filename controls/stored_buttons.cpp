@@ -12,9 +12,8 @@ namespace quob {
 namespace {
 
 [[noreturn]] void Fail(int lineNumber, const QString& what) {
-    throw Error(
-        kErrorButtonsMalformed,
-        QStringLiteral("Button definitions, line %1: %2").arg(lineNumber).arg(what).toStdString());
+    throw Error(kErrorButtonsMalformed,
+                {.name = what.toStdString(), .detail = std::to_string(lineNumber)});
 }
 
 std::optional<QString> UnquoteText(const QString& value) {
@@ -106,9 +105,8 @@ std::vector<StoredButton> ParseStoredButtons(const QString& text) {
 std::vector<StoredButton> LoadStoredButtons(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(kErrorButtonsUnreadable, QStringLiteral("Cannot read button definitions %1: %2")
-                                                 .arg(path, file.errorString())
-                                                 .toStdString());
+        throw Error(kErrorButtonsUnreadable,
+                    {.path = path.toStdString(), .detail = file.errorString().toStdString()});
     }
     return ParseStoredButtons(QString::fromUtf8(file.readAll()));
 }

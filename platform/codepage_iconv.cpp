@@ -1,8 +1,7 @@
 #include <iconv.h>
 
-#include <cerrno>
-
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "platform/codepage_system.h"
 
 namespace quob {
@@ -10,7 +9,7 @@ namespace quob {
 std::array<std::string, 256> SystemWindows1251Decodings() {
     const iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1251");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
-        throw Error(errno, "Нет преобразования кодировки WINDOWS-1251 в UTF-8.");
+        throw Error(kErrorNoCodePage);
     }
     std::array<std::string, 256> decodings;
     for (int byte = 0; byte < 256; ++byte) {

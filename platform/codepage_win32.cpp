@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "platform/codepage_system.h"
 #include "platform/win32_support.h"
 
@@ -9,7 +10,7 @@ namespace quob {
 std::array<std::string, 256> SystemWindows1251Decodings() {
     constexpr UINT kWindows1251 = 1251;
     if (!::IsValidCodePage(kWindows1251)) {
-        throw Error(EINVAL, "Нет преобразования кодировки WINDOWS-1251 в UTF-8.");
+        throw Error(kErrorNoCodePage);
     }
     std::array<std::string, 256> decodings;
     for (int byte = 0; byte < 256; ++byte) {

@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io_system.h"
 #include "platform/io_faults.h"
-#include "platform/shown_text.h"
 #include "platform/temp_base.h"
 
 namespace quob {
@@ -89,8 +89,7 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
         ThrowErrno(EISDIR, path);
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Error(EINVAL, "«" + ShownText(path) +
-                                "» не является обычным файлом (это канал, устройство или сокет).");
+        throw Error(kErrorNotAFile, {.path = path});
     }
     return fd;
 }

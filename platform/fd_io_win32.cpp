@@ -9,12 +9,12 @@
 #include <random>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/fd_io_system.h"
 #include "platform/files.h"
 #include "platform/io_faults.h"
-#include "platform/shown_text.h"
 #include "platform/temp_base.h"
 #include "platform/win32_support.h"
 
@@ -99,8 +99,7 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
     UniqueFd fd = OpenForReading(path, followLinks);
     const HANDLE handle = win32::HandleOf(fd.Get());
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        throw Error(EINVAL, "«" + ShownText(path) +
-                                "» не является обычным файлом (это канал, устройство или сокет).");
+        throw Error(kErrorNotAFile, {.path = path});
     }
     if ((InformationOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ThrowErrno(EISDIR, path);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "platform/fd_io.h"
 #include "platform/fd_io_system.h"
 
@@ -19,7 +20,7 @@ constexpr std::uint64_t kSmallCopy = 64u << 10;
 }  // namespace
 
 void ThrowShorterThanExpected(const std::string& path) {
-    throw Error(EIO, "Файл «" + path + "» изменился во время работы: он короче, чем ожидалось.");
+    throw Error(kErrorFileShrank, {.path = path});
 }
 
 std::unique_ptr<ByteSource> FileRangeSource::Slice(std::uint64_t offset, std::uint64_t size) {

@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/published_file.h"
 
@@ -81,16 +82,6 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
     return result;
 }
 
-std::string ResolvedPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return std::string();
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 bool RemoveFolderIfEmpty(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
 }
@@ -134,7 +125,8 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     return names;
 }
 
-void CopyFileReplacing(const std::string& source, const std::string& destination) {
+void CopyFileReplacing(const std::string& source, const std::string& destination,
+                       const std::function<void(std::uint64_t bytesDone)>& progress) {
     UniqueFd input = OpenRegularFileForReading(source);
     struct stat info {};
     if (::fstat(input.Get(), &info) != 0) {
@@ -146,7 +138,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     rules.durable = false;
     PendingFile copy(destination, rules);
     FdSink sink(copy.Fd(), destination);
-    sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source);
+    sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source, progress);
     sink.Flush();
     copy.Publish(info.st_mode & 0777);
 }
@@ -224,7 +216,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::optional<std::string> FileNameProblem(const std::string&) {
+std::optional<FileNameRefusal> FileNameProblem(const std::string&) {
     return std::nullopt;  // every name an archive may hold is a file name here
 }
 

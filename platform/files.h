@@ -4,6 +4,7 @@
 // Every function throws quob::Error with a Russian description naming the path on failure.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,6 @@ struct PathStatus {
 // that does not exist (or runs through a file) is kMissing; any other failure throws.
 PathStatus StatusOf(const std::string& path, bool followLinks);
 
-// The path with every symbolic link resolved, or empty text when it cannot be resolved.
-std::string ResolvedPath(const std::string& path);
-
 // Removes the folder when it is empty; returns whether it did.
 bool RemoveFolderIfEmpty(const std::string& path);
 
@@ -47,8 +45,10 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
 // Copies source (a regular file) to destination, replacing a file or symbolic link there (never
 // following it). The copy gets its name only when complete (PendingFile), so a failure leaves
-// destination as it was; it is not flushed to disk (see MakeFolderDurable).
-void CopyFileReplacing(const std::string& source, const std::string& destination);
+// destination as it was; it is not flushed to disk (see MakeFolderDurable). progress, when given,
+// is called with the bytes copied so far, every few MiB.
+void CopyFileReplacing(const std::string& source, const std::string& destination,
+                       const std::function<void(std::uint64_t bytesDone)>& progress = {});
 
 // Renames within one file system; fails (and changes nothing) when `to` already exists.
 void RenameNoReplace(const std::string& from, const std::string& to);
@@ -69,10 +69,17 @@ bool FolderExists(const std::string& path);
 
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Empty when the file system keeps name as the name of a file exactly as it is; otherwise the
-// Russian reason why not. Windows refuses its device names (CON, PRN, AUX, NUL, COM0 to COM9,
-// LPT0 to LPT9, CONIN$, CONOUT$, in any letter case, with or without an extension), which would
-// open the device, and names ending in a dot or a space, which it would silently shorten.
-std::optional<std::string> FileNameProblem(const std::string& name);
+// Why the file system would not keep a name as the name of a file exactly as it is.
+enum class FileNameRefusal {
+    // A device name of Windows (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$,
+    // CONOUT$, in any letter case, with or without an extension): it would open the device.
+    kDeviceName = 1,
+    // A name ending in a dot or a space, which Windows would silently shorten.
+    kTrailingDotOrSpace,
+};
+
+// Empty when the file system keeps name as it is (every name that an archive may hold, but on
+// Windows).
+std::optional<FileNameRefusal> FileNameProblem(const std::string& name);
 
 }  // namespace quob

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
@@ -160,34 +160,6 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
     return result;
 }
 
-std::string ResolvedPath(const std::string& path) {
-    const Handle handle(OpenForInformation(path, true));
-    if (!handle.Valid()) {
-        return std::string();
-    }
-    std::wstring resolved(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(handle.Get(), resolved.data(),
-                                        static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            return std::string();
-        }
-        if (length < resolved.size()) {
-            resolved.resize(length);
-            break;
-        }
-        resolved.resize(length + 1);
-    }
-    if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        return win32::Utf8(L"\\\\" + resolved.substr(8));
-    }
-    if (resolved.rfind(L"\\\\?\\", 0) == 0) {
-        resolved.erase(0, 4);
-    }
-    return win32::Utf8(resolved);
-}
-
 bool RemoveFolderIfEmpty(const std::string& path) {
     return ::RemoveDirectoryW(win32::LongPath(path).c_str()) != 0;
 }
@@ -227,7 +199,8 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     return names;
 }
 
-void CopyFileReplacing(const std::string& source, const std::string& destination) {
+void CopyFileReplacing(const std::string& source, const std::string& destination,
+                       const std::function<void(std::uint64_t bytesDone)>& progress) {
     UniqueFd input = OpenRegularFileForReading(source);
     const std::uint64_t size = FileSizeOf(input.Get(), source);
     const unsigned mode = StatusOf(source, true).mode;
@@ -237,7 +210,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     rules.durable = false;
     PendingFile copy(destination, rules);
     FdSink sink(copy.Fd(), destination);
-    sink.CopyFrom(input.Get(), 0, size, source);
+    sink.CopyFrom(input.Get(), 0, size, source, progress);
     sink.Flush();
     copy.Publish(mode);
 }
@@ -325,9 +298,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
-std::optional<std::string> FileNameProblem(const std::string& name) {
+std::optional<FileNameRefusal> FileNameProblem(const std::string& name) {
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-        return std::string("в Windows имя файла не может кончаться точкой или пробелом");
+        return FileNameRefusal::kTrailingDotOrSpace;
     }
     // The device names stand before the first dot, spaces before it aside ("nul .txt" too).
     std::string stem = name.substr(0, name.find('.'));
@@ -349,7 +322,7 @@ std::optional<std::string> FileNameProblem(const std::string& name) {
                  number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
     }
     if (device) {
-        return "в Windows «" + stem + "» — имя устройства, а не файла";
+        return FileNameRefusal::kDeviceName;
     }
     return std::nullopt;
 }

@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
-#include "platform/shown_text.h"
 
 namespace quob {
 namespace {
@@ -89,10 +89,7 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo
     }
     const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
     if (shared && linkInfo.st_uid != EffectiveUser() && linkInfo.st_uid != folderInfo.st_uid) {
-        throw Error(EACCES, "«" + ShownText(link) +
-                                "» — символическая ссылка другого пользователя в общей папке «" +
-                                ShownText(folder) + "»: запись через неё запрещена. " +
-                                rules.notDoneText);
+        throw Error(kErrorForeignLink, {.path = link, .name = folder, .reason = rules.notDone});
     }
 }
 
@@ -154,16 +151,13 @@ PendingFile::PendingFile(const std::string& target, PublishRules rules)
         }
         if (S_ISREG(info.st_mode)) {
             if (rules_.refuseReadOnly && !MayWrite(destination_, info)) {
-                throw Error(EACCES, "Файл «" + ShownText(destination_) +
-                                        "» защищён от записи (только для чтения). " +
-                                        rules_.notDoneText);
+                throw Error(kErrorReadOnlyTarget, {.path = destination_, .reason = rules_.notDone});
             }
             keptMode_ = static_cast<unsigned>(info.st_mode & 0777);
             keptOwner_ = info.st_uid;
             keptGroup_ = info.st_gid;
         } else if (!S_ISLNK(info.st_mode)) {
-            throw Error(EINVAL, "«" + ShownText(destination_) + "» не является обычным файлом. " +
-                                    rules_.notDoneText);
+            throw Error(kErrorTargetNotAFile, {.path = destination_, .reason = rules_.notDone});
         }
     } else if (errno != ENOENT) {
         ThrowErrno(errno, destination_);
@@ -366,21 +360,8 @@ void MakeFolderDurable(const std::string& folder) {
     }
 }
 
-namespace {
-
-std::string SizeText(std::uint64_t bytes) {
-    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-    std::string text = std::to_string(bytes) + " байт";
-    if (bytes >= kMiB) {
-        text += " (" + std::to_string((bytes + kMiB / 2) / kMiB) + " МиБ)";
-    }
-    return text;
-}
-
-}  // namespace
-
 void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint64_t fileCount,
-                      const std::string& whatFor) {
+                      int purpose, const std::string& subject) {
     std::string probe = folder;
     struct statvfs space {};
     while (::statvfs(probe.c_str(), &space) != 0) {
@@ -397,16 +378,20 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
         const std::uint64_t neededBlocks = (bytes + blockSize - 1) / blockSize + fileCount;
         const std::uint64_t freeBlocks = privileged ? space.f_bfree : space.f_bavail;
         if (neededBlocks > freeBlocks) {
-            throw Error(ENOSPC, "Недостаточно места в «" + ShownText(folder) + "»: для " + whatFor +
-                                    " нужно " + SizeText(neededBlocks * blockSize) + ", свободно " +
-                                    SizeText(freeBlocks * blockSize) + ". Ничего не записано.");
+            throw Error(kErrorNoSpace, {.path = folder,
+                                        .name = subject,
+                                        .detail = std::to_string(neededBlocks * blockSize),
+                                        .more = std::to_string(freeBlocks * blockSize),
+                                        .reason = purpose});
         }
     }
     const std::uint64_t freeFiles = privileged ? space.f_ffree : space.f_favail;
     if (space.f_files != 0 && fileCount > freeFiles) {
-        throw Error(ENOSPC, "В «" + ShownText(folder) + "» нельзя создать столько файлов: для " +
-                                whatFor + " нужно " + std::to_string(fileCount) + ", можно " +
-                                std::to_string(freeFiles) + ". Ничего не записано.");
+        throw Error(kErrorTooManyFiles, {.path = folder,
+                                         .name = subject,
+                                         .detail = std::to_string(fileCount),
+                                         .more = std::to_string(freeFiles),
+                                         .reason = purpose});
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error_numbers.h"
 #include "platform/fd_io.h"
 
 namespace quob {
@@ -35,8 +36,8 @@ struct PublishRules {
     // Flush the file before it gets its name and the folder after. Without it the caller makes
     // a whole batch durable at once with MakeFolderDurable.
     bool durable = true;
-    // Text of the refusals' last sentence, e.g. "Архив не сохранён.".
-    std::string notDoneText = "Файл не записан.";
+    // What the refusals say was not done: kReasonFileNotWritten or kReasonArchiveNotSaved.
+    int notDone = kReasonFileNotWritten;
 };
 
 // The path a file written for target would replace: target itself, or under Follow what its
@@ -97,10 +98,11 @@ void RemoveDeadTemporaries(const std::string& folder);
 // for a batch of files published without `durable`. Throws quob::Error naming folder.
 void MakeFolderDurable(const std::string& folder);
 
-// Throws quob::Error (ENOSPC, the message saying that nothing was written) when fileCount files of
-// bytes in all would not fit into the file system of folder (or of its nearest existing parent,
-// for a folder still to be made). whatFor completes "для ... нужно".
+// Throws quob::Error (kErrorNoSpace or kErrorTooManyFiles, saying that nothing was written) when
+// fileCount files of bytes in all would not fit into the file system of folder (or of its nearest
+// existing parent, for a folder still to be made). purpose (kReasonExtracting,
+// kReasonCopyingFolder) and subject (the archive, the folder) say what the room is for.
 void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint64_t fileCount,
-                      const std::string& whatFor);
+                      int purpose, const std::string& subject);
 
 }  // namespace quob

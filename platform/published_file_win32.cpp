@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
+#include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
 #include "platform/published_file.h"
-#include "platform/shown_text.h"
 #include "platform/win32_support.h"
 
 namespace quob {
@@ -75,13 +75,37 @@ std::wstring SearchPattern(const std::string& folder) {
     return pattern + L"*";
 }
 
-std::string SizeText(std::uint64_t bytes) {
-    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-    std::string text = std::to_string(bytes) + " байт";
-    if (bytes >= kMiB) {
-        text += " (" + std::to_string((bytes + kMiB / 2) / kMiB) + " МиБ)";
+// The path with every link resolved, or empty text when it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+    const HANDLE handle =
+        ::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::string();
     }
-    return text;
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = ::GetFinalPathNameByHandleW(
+            handle, resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+        if (length == 0 || length < resolved.size()) {
+            break;
+        }
+        resolved.resize(length + 1);
+    }
+    ::CloseHandle(handle);
+    if (length == 0) {
+        return std::string();
+    }
+    resolved.resize(length);
+    if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        return win32::Utf8(L"\\\\" + resolved.substr(8));
+    }
+    if (resolved.rfind(L"\\\\?\\", 0) == 0) {
+        resolved.erase(0, 4);
+    }
+    return win32::Utf8(resolved);
 }
 
 }  // namespace
@@ -104,14 +128,11 @@ PendingFile::PendingFile(const std::string& target, PublishRules rules)
     }
     if (status.kind == PathKind::kRegular) {
         if (rules_.refuseReadOnly && (status.mode & 0222) == 0) {
-            throw Error(EACCES, "Файл «" + ShownText(destination_) +
-                                    "» защищён от записи (только для чтения). " +
-                                    rules_.notDoneText);
+            throw Error(kErrorReadOnlyTarget, {.path = destination_, .reason = rules_.notDone});
         }
         keptMode_ = status.mode;
     } else if (status.kind == PathKind::kOther) {
-        throw Error(EINVAL, "«" + ShownText(destination_) + "» не является обычным файлом. " +
-                                rules_.notDoneText);
+        throw Error(kErrorTargetNotAFile, {.path = destination_, .reason = rules_.notDone});
     }
     folder_ = ParentFolder(destination_);
     RemoveDeadTemporaries(folder_);
@@ -271,7 +292,7 @@ void MakeFolderDurable(const std::string& folder) {
 }
 
 void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint64_t fileCount,
-                      const std::string& whatFor) {
+                      int purpose, const std::string& subject) {
     std::string probe = folder;
     ULARGE_INTEGER available{};
     while (!::GetDiskFreeSpaceExW(win32::LongPath(probe).c_str(), &available, nullptr, nullptr)) {
@@ -285,9 +306,11 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
     constexpr std::uint64_t kCluster = 4096;
     const std::uint64_t needed = ((bytes + kCluster - 1) / kCluster + fileCount) * kCluster;
     if (needed > available.QuadPart) {
-        throw Error(ENOSPC, "Недостаточно места в «" + ShownText(folder) + "»: для " + whatFor +
-                                " нужно " + SizeText(needed) + ", свободно " +
-                                SizeText(available.QuadPart) + ". Ничего не записано.");
+        throw Error(kErrorNoSpace, {.path = folder,
+                                    .name = subject,
+                                    .detail = std::to_string(needed),
+                                    .more = std::to_string(available.QuadPart),
+                                    .reason = purpose});
     }
 }
 

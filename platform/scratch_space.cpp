@@ -4,24 +4,23 @@
 
 #include "base/error.h"
 #include "platform/fd_io.h"
+#include "platform/temp_base.h"
 
 namespace quob {
 
 namespace {
 
-constexpr const char* kScratchName = "временный файл";
-
 class AnonymousScratchFile final : public ScratchFile {
   public:
-    explicit AnonymousScratchFile(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit AnonymousScratchFile(UniqueFd fd) : fd_(std::move(fd)), folder_(TempFolderBase()) {}
 
     void Append(const std::uint8_t* data, std::size_t n) override {
-        WriteAll(fd_.Get(), data, n, kScratchName);
+        WriteAll(fd_.Get(), data, n, folder_);
         size_ += n;
     }
 
     void ReadExact(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
-        FileRangeSource appended(fd_.Get(), 0, size_, kScratchName);
+        FileRangeSource appended(fd_.Get(), 0, size_, folder_);
         for (std::size_t done = 0; done < n;) {
             const std::size_t got = appended.ReadAt(offset + done, dst + done, n - done);
             if (got == 0) {
@@ -33,6 +32,7 @@ class AnonymousScratchFile final : public ScratchFile {
 
   private:
     UniqueFd fd_;
+    std::string folder_;  // named in messages: the file itself has no name
     std::uint64_t size_ = 0;
 };
 

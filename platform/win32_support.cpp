@@ -5,8 +5,7 @@
 #include <cerrno>
 
 #include "base/error.h"
-#include "platform/errno_text.h"
-#include "platform/shown_text.h"
+#include "platform/errno_error.h"
 
 namespace quob::win32 {
 
@@ -119,13 +118,8 @@ int ErrnoOf(DWORD error) {
 }
 
 void ThrowError(DWORD error, const std::string& path) {
-    const int number = ErrnoOf(error);
-    if (number == EIO && error != ERROR_CRC && error != ERROR_READ_FAULT &&
-        error != ERROR_WRITE_FAULT && error != ERROR_GEN_FAILURE) {
-        throw Error(EIO, "Ошибка при работе с «" + ShownText(path) + "» (код Windows " +
-                             std::to_string(error) + ").");
-    }
-    ThrowErrno(number, path);
+    // The Windows code stays among the facts for whoever looks into a failure.
+    throw Error(ErrnoOf(error), {.path = path, .detail = "Windows " + std::to_string(error)});
 }
 
 void ThrowLastError(const std::string& path) {

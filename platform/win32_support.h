@@ -23,8 +23,8 @@ std::wstring LongPath(const std::string& utf8Path);
 // The errno value that says the same as a Windows error code (EIO for codes without one).
 int ErrnoOf(DWORD error);
 
-// Throws quob::Error for a failed call on path: the errno value and its Russian text; a code
-// without an errno value of its own is named in the text.
+// Throws quob::Error for a failed call on path: the errno value, with the Windows code in the
+// facts' detail.
 [[noreturn]] void ThrowError(DWORD error, const std::string& path);
 [[noreturn]] void ThrowLastError(const std::string& path);
 

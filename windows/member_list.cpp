@@ -4,9 +4,12 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <cmath>
 
 namespace quob {
 namespace {
+
+constexpr qreal kScaleTolerance = 0.01;
 
 QStringList LocalPaths(const QMimeData* data) {
     QStringList paths;
@@ -31,6 +34,26 @@ MemberList::MemberList(QWidget* parent) : QListView(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
     setDropIndicatorShown(false);
+}
+
+void MemberList::showEvent(QShowEvent* event) {
+    FitViewportToScale();
+    QListView::showEvent(event);
+}
+
+bool MemberList::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        FitViewportToScale();
+    }
+    return QListView::event(event);
+}
+
+// At a fractional scale the frame's bottom and right lines fall on a pixel the contents also
+// cover, and vanish under them; one pixel of margin keeps them. Whole scales stay as they are.
+void MemberList::FitViewportToScale() {
+    const qreal ratio = devicePixelRatioF();
+    const int margin = std::abs(ratio - std::round(ratio)) > kScaleTolerance ? 1 : 0;
+    setViewportMargins(0, 0, margin, margin);
 }
 
 int MemberList::CurrentRow() const {

@@ -26,6 +26,8 @@ class MemberList : public QListView {
     void FilesDropped(const QStringList& paths);
 
   protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -33,6 +35,7 @@ class MemberList : public QListView {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    void FitViewportToScale();
     bool Takes(const QDropEvent* event) const;
 };
 

@@ -11,17 +11,24 @@
 #include "app/startup.h"
 #include "app/ui_texts.h"
 #include "base/error.h"
-#include "fake_person.h"
-#include "file_fixture.h"
+#include "tests/support/fake_person.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
 
 using namespace std::string_literals;
 
-using testing::FakePerson;
-using testing::FileFixture;
-using testing::RunningAsRoot;
+using test::EntryNames;
+using test::Exists;
+using test::FakePerson;
+using test::FileFixture;
+using test::MakeFolder;
+using test::ModeOf;
+using test::ReadFile;
+using test::RunningAsRoot;
+using test::WriteFile;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -55,7 +62,7 @@ class CommandsTest : public FileFixture {
         commands_->Form_Load(QString());
     }
     void TearDown() override {
-        EXPECT_TRUE(person_.openAnswers.empty() && person_.inputAnswers.empty());
+        EXPECT_TRUE(person_.fileAnswers.empty() && person_.inputAnswers.empty());
     }
 
     std::string Work() const { return commands_->WorkFolder(); }
@@ -122,7 +129,7 @@ class CommandsTest : public FileFixture {
 TEST_F(CommandsTest, LoadMakesLockedPrivateWorkFolderAndOnlyChooseAndAddEnabled) {
     ASSERT_FALSE(Work().empty());
     EXPECT_EQ(Work().rfind(base_ + "/QUOB05TEMPLY", 0), 0u);
-    EXPECT_EQ(Mode(Work()), 0700u);
+    EXPECT_EQ(ModeOf(Work()), 0700u);
     EXPECT_TRUE(EntryNames(Work()).empty());
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
     EXPECT_FALSE(state_.ComprCheck(0));
@@ -223,9 +230,9 @@ TEST_F(CommandsTest, TestButtonsFollowsPathBoxAndList) {
 
 TEST_F(CommandsTest, AddCopiesSortsAndSelectsFirst) {
     Add("b.txt", "b");
-    EXPECT_EQ(person_.openRequests.at(0).dialogTitle, Utf8("Добавить файл..."));
-    EXPECT_EQ(person_.openRequests.at(0).filter, Utf8("Любой файлик|*.*"));
-    EXPECT_EQ(person_.openRequests.at(0).fileName, "");
+    EXPECT_EQ(person_.fileRequests.at(0).dialogTitle, Utf8("Добавить файл..."));
+    EXPECT_EQ(person_.fileRequests.at(0).filter, Utf8("Любой файлик|*.*"));
+    EXPECT_EQ(person_.fileRequests.at(0).fileName, "");
     Add("A.txt", "a");
     Add("c.txt", "c");
     EXPECT_EQ(state_.Members(), Names({"A.txt", "b.txt", "c.txt"}));
@@ -302,7 +309,7 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
                          QString::fromStdString(sources_ + "/.hidden"),
                          QString::fromStdString(sources_ + "/m.txt"),
                          QString::fromStdString(sources_ + "/b.txt")});
-    EXPECT_EQ(person_.openRequests.size(), 1u);  // only the first add's own
+    EXPECT_EQ(person_.fileRequests.size(), 1u);  // only the first add's own
     // The unstorable name is refused and the rest go on; a listed name only gets new content.
     EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
     EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
@@ -317,6 +324,17 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
     WriteFile(sources_ + "/c.txt", "c");
     commands_->AddFiles({QString::fromStdString(sources_ + "/c.txt")});
     EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
+}
+
+TEST_F(CommandsTest, AddThatRunsLongShowsItsProgress) {
+    Add("quick.txt", "q");
+    EXPECT_TRUE(person_.progress.empty());
+
+    commands_->SetProgressDelay(std::chrono::milliseconds(0));
+    Add("slow.bin", std::string(100000, 's'));
+    EXPECT_EQ(person_.progress,
+              (std::vector<std::string>{"begin", "phase:Добавление файла...", "end"}));
+    EXPECT_EQ(WorkFile("slow.bin"), std::string(100000, 's'));
 }
 
 TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
@@ -532,8 +550,8 @@ TEST_F(CommandsTest, SaveAndOpenRoundTripUnderEitherMethod) {
         other.Form_Load(QString());
         otherPerson.WillChooseFile(archive_);
         other.cmd_Click(0);
-        EXPECT_EQ(otherPerson.openRequests.at(0).dialogTitle, Utf8("Выберите архив..."));
-        EXPECT_EQ(otherPerson.openRequests.at(0).filter,
+        EXPECT_EQ(otherPerson.fileRequests.at(0).dialogTitle, Utf8("Выберите архив..."));
+        EXPECT_EQ(otherPerson.fileRequests.at(0).filter,
                   Utf8("Архивы Quorvane QUOB (*.quob)|*.quob"));
         EXPECT_TRUE(otherPerson.messages.empty());
         EXPECT_EQ(otherState.PathText().toStdString(), archive_);

@@ -3,13 +3,19 @@
 #include <sys/stat.h>
 
 #include "base/error.h"
-#include "file_fixture.h"
 #include "platform/special_folders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
 
-using testing::FileFixture;
+using test::EntryNames;
+using test::Exists;
+using test::FileFixture;
+using test::MakeFolder;
+using test::ReadFile;
+using test::WriteFile;
 
 class ShellObjectsTest : public FileFixture {
   protected:
@@ -63,7 +69,7 @@ TEST_F(ShellObjectsTest, CopyFolderFailures) {
 }
 
 TEST_F(ShellObjectsTest, CopyFolderIntoReadOnlyFolderFails) {
-    if (testing::RunningAsRoot()) {
+    if (test::RunningAsRoot()) {
         GTEST_SKIP() << "permissions do not bind root";
     }
     const std::string locked = MakeFolder(At("locked"));

@@ -11,12 +11,20 @@
 #include <string>
 
 #include "base/error.h"
-#include "file_fixture.h"
+#include "messages/error_texts.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_fixture.h"
 
 namespace quob {
 namespace {
 
-using testing::FileFixture;
+using test::EntryNames;
+using test::Exists;
+using test::FileFixture;
+using test::MakeFolder;
+using test::ModeOf;
+using test::ReadFile;
+using test::WriteFile;
 
 // The name writes numbers as the person's locale does, so a decimal comma under ru_RU.
 std::string InLocaleNumbers(std::string name) {
@@ -81,7 +89,7 @@ TEST_F(WorkFolderTest, CreatesOwnerOnlyFolderUnderLockAndRemovesBoth) {
     auto lease = WorkFolderLease::Create(Root());
     const std::string path = lease->Path();
     EXPECT_EQ(path.rfind(Root() + "/QUOB05TEMPLY", 0), 0u) << path;
-    EXPECT_EQ(Mode(path), 0700u);
+    EXPECT_EQ(ModeOf(path), 0700u);
     EXPECT_TRUE(Exists(path + ".lock"));
 
     QLockFile other(QString::fromStdString(path + ".lock"));
@@ -112,7 +120,7 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
         WorkFolderLease::Create(At("missing"));
         FAIL() << "expected a failure";
     } catch (const Error& error) {
-        EXPECT_NE(error.description().find(At("missing")), std::string::npos);
+        EXPECT_NE(DescribeError(error).find(At("missing")), std::string::npos);
     }
 }
 

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "platform/codepage.h"
-#include "platform/errno_text.h"
+#include "platform/errno_error.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -17,7 +18,7 @@ namespace {
 TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
     TempFolder dir;
     for (const char* name : {"b", "A", "a", "я", ".hidden"}) {
-        WriteFile(dir / name, BytesOf("x"));
+        WriteBytes(dir / name, BytesOf("x"));
     }
     dir.Make("folder");
     ASSERT_EQ(::symlink("a", (dir / "link").c_str()), 0);
@@ -35,37 +36,37 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
 
 TEST(Files, CopyReplacesALinkWithoutFollowingItAndKeepsTheMode) {
     TempFolder dir;
-    WriteFile(dir / "source", BytesOf("new content"));
+    WriteBytes(dir / "source", BytesOf("new content"));
     ASSERT_EQ(::chmod((dir / "source").c_str(), 0640), 0);
-    WriteFile(dir / "victim", BytesOf("victim"));
+    WriteBytes(dir / "victim", BytesOf("victim"));
     ASSERT_EQ(::symlink("victim", (dir / "target").c_str()), 0);
 
     CopyFileReplacing(dir / "source", dir / "target");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "target"));
-    EXPECT_EQ(ReadFile(dir / "target"), BytesOf("new content"));
+    EXPECT_EQ(ReadBytes(dir / "target"), BytesOf("new content"));
     EXPECT_EQ(ModeOf(dir / "target"), 0640u);
-    EXPECT_EQ(ReadFile(dir / "victim"), BytesOf("victim"));
+    EXPECT_EQ(ReadBytes(dir / "victim"), BytesOf("victim"));
 
     dir.Make("folder");
     EXPECT_THROW(CopyFileReplacing(dir / "source", dir / "folder"), Error);
     EXPECT_THROW(CopyFileReplacing(dir / "missing", dir / "other"), Error);
-    EXPECT_EQ(EntriesOf(dir.Path()),
-              (std::vector<std::string>{"folder", "source", "target", "victim"}));
+    EXPECT_EQ(EntryNames(dir.Path()),
+              (std::set<std::string>{"folder", "source", "target", "victim"}));
 }
 
 TEST(Files, RenameNoReplaceRefusesAnExistingName) {
     TempFolder dir;
-    WriteFile(dir / "from", BytesOf("1"));
-    WriteFile(dir / "to", BytesOf("2"));
+    WriteBytes(dir / "from", BytesOf("1"));
+    WriteBytes(dir / "to", BytesOf("2"));
     try {
         RenameNoReplace(dir / "from", dir / "to");
         ADD_FAILURE() << "replaced";
     } catch (const Error& failure) {
-        EXPECT_EQ(failure.description(), "Файл «" + (dir / "to") + "» уже существует.");
+        EXPECT_EQ(DescribeError(failure), "Файл «" + (dir / "to") + "» уже существует.");
     }
-    EXPECT_EQ(ReadFile(dir / "to"), BytesOf("2"));
+    EXPECT_EQ(ReadBytes(dir / "to"), BytesOf("2"));
     RenameNoReplace(dir / "from", dir / "new");
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"new", "to"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"new", "to"}));
 }
 
 TEST(Files, FolderTreesAreMadeAndRemovedWithoutFollowingLinks) {
@@ -73,16 +74,16 @@ TEST(Files, FolderTreesAreMadeAndRemovedWithoutFollowingLinks) {
     CreateFolders(dir / "a/b/c");
     EXPECT_TRUE(FolderExists(dir / "a/b/c"));
     EXPECT_THROW(CreateFolder(dir / "a"), Error);
-    WriteFile(dir / "outside", BytesOf("kept"));
+    WriteBytes(dir / "outside", BytesOf("kept"));
     dir.Make("elsewhere");
-    WriteFile(dir / "elsewhere/inner", BytesOf("kept"));
+    WriteBytes(dir / "elsewhere/inner", BytesOf("kept"));
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "a/b/link").c_str()), 0);
-    WriteFile(dir / "a/b/file", BytesOf("x"));
+    WriteBytes(dir / "a/b/file", BytesOf("x"));
     RemoveFolderTree(dir / "a");
     RemoveFolderTree(dir / "a");  // already gone: not a failure
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"elsewhere", "outside"}));
-    EXPECT_EQ(ReadFile(dir / "elsewhere/inner"), BytesOf("kept"));
-    WriteFile(dir / "plain", BytesOf("x"));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"elsewhere", "outside"}));
+    EXPECT_EQ(ReadBytes(dir / "elsewhere/inner"), BytesOf("kept"));
+    WriteBytes(dir / "plain", BytesOf("x"));
     EXPECT_THROW(CreateFolders(dir / "plain/sub"), Error);
 }
 
@@ -124,7 +125,7 @@ TEST(ErrnoText, NamesThePathInRussian) {
         ThrowErrno(ENOENT, "/missing");
     } catch (const Error& failure) {
         EXPECT_EQ(failure.number(), ENOENT);
-        EXPECT_NE(failure.description().find("«/missing»"), std::string::npos);
+        EXPECT_NE(DescribeError(failure).find("«/missing»"), std::string::npos);
     }
 }
 

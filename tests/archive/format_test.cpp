@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "base/error.h"
+#include "messages/error_texts.h"
 #include "test_support.h"
 
 namespace quob::test {
@@ -27,7 +28,7 @@ class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
         RecordingObserver observer;
         EXPECT_TRUE(CreateArchive(folder, dir / "a.quob", Method(), observer))
             << (observer.errors.empty() ? "" : observer.errors.front());
-        return ReadFile(dir / "a.quob");
+        return ReadBytes(dir / "a.quob");
     }
 
     std::string Unpack() {
@@ -44,8 +45,8 @@ class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
 TEST(FormatLayout, WorkedExampleStoresTwoMembersIn33Bytes) {
     TempFolder dir;
     const std::string source = dir.Make("src");
-    WriteFile(source + "/a.txt", {0x61, 0x62, 0x63});
-    WriteFile(source + "/b.bin", {0x00, 0xFF});
+    WriteBytes(source + "/a.txt", {0x61, 0x62, 0x63});
+    WriteBytes(source + "/b.bin", {0x00, 0xFF});
     RecordingObserver observer;
     ASSERT_TRUE(CreateArchive(source, dir / "x.quob", kMethodStored, observer));
 
@@ -56,34 +57,34 @@ TEST(FormatLayout, WorkedExampleStoresTwoMembersIn33Bytes) {
                                    BytesOf("b.bin?4?6"),
                                    {0x02, 0x01, 0x61, 0x62, 0x63, 0x00, 0xFF}});
     ASSERT_EQ(expected.size(), 33u);
-    EXPECT_EQ(ReadFile(dir / "x.quob"), expected);
+    EXPECT_EQ(ReadBytes(dir / "x.quob"), expected);
 }
 
 TEST_P(FormatTest, EmptyFolderGivesEightBytesAndReadsBackEmpty) {
     const std::string source = dir.Make("src");
     dir.Make("src/sub");  // folders are not stored
     EXPECT_EQ(Pack(source), Concat({BytesOf("QUOB1"), {Method(), 0x01, 0x01}}));
-    EXPECT_TRUE(EntriesOf(Unpack()).empty());
+    EXPECT_TRUE(EntryNames(Unpack()).empty());
 }
 
 TEST_P(FormatTest, EmptyFileIsAnEntryWithEqualStartAndEnd) {
     const std::string source = dir.Make("src");
-    WriteFile(source + "/e", {});
+    WriteBytes(source + "/e", {});
     EXPECT_EQ(Pack(source),
               Concat({BytesOf("QUOB1"), {Method(), 0x01}, BytesOf("e?1?1"), {0x02, 0x01}}));
     const std::string out = Unpack();
-    ASSERT_EQ(EntriesOf(out), std::vector<std::string>{"e"});
-    EXPECT_TRUE(ReadFile(out + "/e").empty());
+    ASSERT_EQ(EntryNames(out), std::set<std::string>{"e"});
+    EXPECT_TRUE(ReadBytes(out + "/e").empty());
 }
 
 TEST_P(FormatTest, CyrillicNameIsStoredInWindows1251) {
     const std::string source = dir.Make("src");
-    WriteFile(source + "/Ёж.txt", {});
+    WriteBytes(source + "/Ёж.txt", {});
     const Bytes archive = Pack(source);
     const Bytes name = {0xA8, 0xE6, 0x2E, 0x74, 0x78, 0x74};
     EXPECT_EQ(archive,
               Concat({BytesOf("QUOB1"), {Method(), 0x01}, name, BytesOf("?1?1"), {0x02, 0x01}}));
-    EXPECT_EQ(EntriesOf(Unpack()), std::vector<std::string>{"Ёж.txt"});
+    EXPECT_EQ(EntryNames(Unpack()), std::set<std::string>{"Ёж.txt"});
 }
 
 // DEL and the one byte Windows-1251 leaves unassigned stand in names that the code page's home
@@ -97,10 +98,10 @@ TEST_P(FormatTest, NamesWithDelAndTheUnassignedByteRoundTripByteForByte) {
                                   {0x02},
                                   BytesOf("\x98\x7F?1?1"),
                                   {0x02, 0x01}});
-    WriteFile(dir / "a.quob", catalog);
+    WriteBytes(dir / "a.quob", catalog);
     const std::string out = Unpack();
-    EXPECT_EQ(EntriesOf(out),
-              (std::vector<std::string>{"a\x7F.txt", "b\xC2\x98.txt", "\xC2\x98\x7F"}));
+    EXPECT_EQ(EntryNames(out),
+              (std::set<std::string>{"a\x7F.txt", "b\xC2\x98.txt", "\xC2\x98\x7F"}));
     EXPECT_EQ(Pack(out), catalog);
 }
 
@@ -141,7 +142,7 @@ TEST(EntryText, ReadsTheFirstThreeFieldsAsNameStartAndEnd) {
                 ADD_FAILURE() << "accepted";
             } catch (const Error& failure) {
                 EXPECT_EQ(failure.number(), kErrorBadEntry);
-                EXPECT_NE(failure.description().find("x.quob"), std::string::npos);
+                EXPECT_NE(DescribeError(failure).find("x.quob"), std::string::npos);
             }
             continue;
         }

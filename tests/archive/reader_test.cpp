@@ -80,7 +80,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         members.emplace_back(std::move(name), Sample(sizes[i % 8], i));
     }
     for (const auto& [name, bytes] : members) {
-        WriteFile(source + "/" + name, bytes);
+        WriteBytes(source + "/" + name, bytes);
     }
     for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
         SCOPED_TRACE(int(method));
@@ -89,17 +89,17 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         RecordingObserver reader;
         ASSERT_TRUE(ExtractArchive(archive, out, reader))
             << (reader.errors.empty() ? "" : reader.errors[0]);
-        EXPECT_EQ(EntriesOf(out).size(), members.size());
+        EXPECT_EQ(EntryNames(out).size(), members.size());
         for (const auto& [name, bytes] : members) {
-            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+            EXPECT_EQ(ReadBytes(out + "/" + name), bytes) << name;
         }
         EXPECT_EQ(reader.events[0], "begin");
-        EXPECT_EQ(reader.events[1], "phase " + std::string(kPhaseUnpack));
+        EXPECT_EQ(reader.events[1], std::string("phase Распаковка файлов..."));
         EXPECT_EQ(reader.events[2], "method " + std::to_string(method));
         EXPECT_EQ(reader.events.back(), "end");
         const bool decompressed =
             std::find(reader.events.begin(), reader.events.end(),
-                      "phase " + std::string(kPhaseDecompress)) != reader.events.end();
+                      std::string("phase Декомпрессия...")) != reader.events.end();
         EXPECT_EQ(decompressed, method == kMethodRle);
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
         EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
@@ -108,15 +108,15 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
 }
 
 TEST_F(ReaderTest, TakesEachMemberFromTheRangeItsEntryNames) {
-    WriteFile(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
-                                   BytesOf("xyz never read"), "dropped"));
+    WriteBytes(archive, MakeArchive(kMethodStored, {"b?3?4", "a?1?3", "e?7?2", "f?2?3?extra"},
+                                    BytesOf("xyz never read"), "dropped"));
     RecordingObserver observer;
     ASSERT_TRUE(ExtractArchive(archive, out, observer));
-    EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "e", "f"}));
-    EXPECT_EQ(ReadFile(out + "/a"), BytesOf("xy"));
-    EXPECT_EQ(ReadFile(out + "/b"), BytesOf("z"));
-    EXPECT_TRUE(ReadFile(out + "/e").empty());
-    EXPECT_EQ(ReadFile(out + "/f"), BytesOf("y"));
+    EXPECT_EQ(EntryNames(out), (std::set<std::string>{"a", "b", "e", "f"}));
+    EXPECT_EQ(ReadBytes(out + "/a"), BytesOf("xy"));
+    EXPECT_EQ(ReadBytes(out + "/b"), BytesOf("z"));
+    EXPECT_TRUE(ReadBytes(out + "/e").empty());
+    EXPECT_EQ(ReadBytes(out + "/f"), BytesOf("y"));
     const ArchiveListing listing = ReadArchiveCatalog(archive);
     ASSERT_EQ(listing.members.size(), 4u);
     EXPECT_EQ(listing.members[0].storedSize, 1u);
@@ -158,14 +158,14 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
     };
     for (const DamagedCase& damaged : cases) {
         SCOPED_TRACE(damaged.fault);
-        WriteFile(archive, damaged.bytes);
+        WriteBytes(archive, damaged.bytes);
         try {
             TestArchive(archive);
             ADD_FAILURE() << "accepted";
         } catch (const Error& failure) {
-            EXPECT_EQ(failure.number(), damaged.errorNumber) << failure.description();
+            EXPECT_EQ(failure.number(), damaged.errorNumber) << DescribeError(failure);
             if (damaged.description != nullptr) {
-                EXPECT_EQ(failure.description(), damaged.description);
+                EXPECT_EQ(DescribeError(failure), damaged.description);
             }
         }
         RecordingObserver observer;
@@ -173,7 +173,7 @@ TEST_F(ReaderTest, RefusesDamagedArchivesAndCreatesNothing) {
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.events.back(), "end");
-        EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "tmp"}));
+        EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.quob", "tmp"}));
     }
 }
 
@@ -206,29 +206,29 @@ TEST_F(ReaderTest, KeepsMembersThatAreNotConsistentStreamsAsStored) {
     };
     for (const Case& kept : cases) {
         SCOPED_TRACE(kept.fault);
-        WriteFile(archive, kept.bytes);
+        WriteBytes(archive, kept.bytes);
         EXPECT_EQ(TestArchive(archive), kept.keptAsStored);
 
         RecordingObserver observer;
         ASSERT_TRUE(ExtractArchive(archive, out, observer));
         EXPECT_TRUE(observer.errors.empty());
         EXPECT_EQ(observer.keptAsStored, kept.keptAsStored);
-        EXPECT_EQ(EntriesOf(out).size(), kept.extracted.size());
+        EXPECT_EQ(EntryNames(out).size(), kept.extracted.size());
         for (const auto& [name, bytes] : kept.extracted) {
-            EXPECT_EQ(ReadFile(out + "/" + name), bytes) << name;
+            EXPECT_EQ(ReadBytes(out + "/" + name), bytes) << name;
         }
         std::filesystem::remove_all(out);
     }
 }
 
 TEST_F(ReaderTest, ReportsTheMethodBeforeRefusingIt) {
-    WriteFile(archive, BytesOf("QUOB1"));
+    WriteBytes(archive, BytesOf("QUOB1"));
     RecordingObserver observer;
     EXPECT_FALSE(ExtractArchive(archive, out, observer));
     EXPECT_EQ(observer.events[2], "method 0");
     EXPECT_EQ(observer.errors, std::vector<std::string>{kTextNoCatalog});
 
-    WriteFile(archive, MakeArchive(7, {}, {}));
+    WriteBytes(archive, MakeArchive(7, {}, {}));
     RecordingObserver unknown;
     EXPECT_FALSE(ExtractArchive(archive, out, unknown));
     EXPECT_EQ(unknown.events[2], "method 7");
@@ -240,31 +240,31 @@ TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
     const mode_t oldMask = ::umask(027);
     std::filesystem::create_directories(out);
     const std::string victim = dir / "victim";
-    WriteFile(victim, BytesOf("outside"));
+    WriteBytes(victim, BytesOf("outside"));
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/a").c_str()), 0);
-    WriteFile(out + "/b", BytesOf("old b, much longer than the new one"));
-    WriteFile(out + "/keep", BytesOf("not in the archive"));
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
+    WriteBytes(out + "/b", BytesOf("old b, much longer than the new one"));
+    WriteBytes(out + "/keep", BytesOf("not in the archive"));
+    WriteBytes(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
 
     RecordingObserver observer;
     ASSERT_TRUE(ExtractArchive(archive, out, observer));
     ::umask(oldMask);
-    EXPECT_EQ(ReadFile(victim), BytesOf("outside"));
+    EXPECT_EQ(ReadBytes(victim), BytesOf("outside"));
     EXPECT_FALSE(std::filesystem::is_symlink(out + "/a"));
-    EXPECT_EQ(ReadFile(out + "/a"), BytesOf("A"));
-    EXPECT_EQ(ReadFile(out + "/b"), BytesOf("B"));
+    EXPECT_EQ(ReadBytes(out + "/a"), BytesOf("A"));
+    EXPECT_EQ(ReadBytes(out + "/b"), BytesOf("B"));
     EXPECT_EQ(ModeOf(out + "/a"), 0640u);
-    EXPECT_EQ(EntriesOf(out), (std::vector<std::string>{"a", "b", "keep"}));
+    EXPECT_EQ(EntryNames(out), (std::set<std::string>{"a", "b", "keep"}));
 }
 
 TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten) {
     std::filesystem::create_directories(out + "/b");
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
+    WriteBytes(archive, MakeArchive(kMethodStored, {"a?1?2", "b?2?3"}, BytesOf("AB")));
     RecordingObserver observer;
     EXPECT_FALSE(ExtractArchive(archive, out, observer));
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_NE(observer.errors[0].find("«b»"), std::string::npos) << observer.errors[0];
-    EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"b"});
+    EXPECT_EQ(EntryNames(out), std::set<std::string>{"b"});
 }
 
 TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIsWritten) {
@@ -272,7 +272,7 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
     for (int i = 0; i < 200; ++i) {
         longName += '\xE6';  // Cyrillic "ж": two bytes in UTF-8, 400 in all
     }
-    WriteFile(archive, MakeArchive(kMethodStored, {"a?1?2", longName + "?2?3"}, BytesOf("AB")));
+    WriteBytes(archive, MakeArchive(kMethodStored, {"a?1?2", longName + "?2?3"}, BytesOf("AB")));
     for (const bool outExists : {true, false}) {
         SCOPED_TRACE(outExists);
         if (outExists) {
@@ -282,7 +282,7 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
         EXPECT_FALSE(ExtractArchive(archive, out, observer));
         EXPECT_EQ(observer.errors.size(), 1u);
         if (outExists) {
-            EXPECT_TRUE(EntriesOf(out).empty());
+            EXPECT_TRUE(EntryNames(out).empty());
             std::filesystem::remove(out);
         } else {
             EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
@@ -294,14 +294,14 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
 // writes outside its folder (run under the sanitizers, this also catches reads out of bounds).
 TEST_F(ReaderTest, SurvivesRandomDamageWithinItsFolder) {
     const std::string source = dir.Make("src");
-    WriteFile(source + "/runs", BytesOf("aaaaaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbcdeeee"));
-    WriteFile(source + "/plain", BytesOf("just text"));
-    WriteFile(source + "/empty", {});
+    WriteBytes(source + "/runs", BytesOf("aaaaaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbcdeeee"));
+    WriteBytes(source + "/plain", BytesOf("just text"));
+    WriteBytes(source + "/empty", {});
     std::mt19937 random(12345);
     for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
         RecordingObserver writer;
         ASSERT_TRUE(CreateArchive(source, archive, method, writer));
-        const Bytes good = ReadFile(archive);
+        const Bytes good = ReadBytes(archive);
         for (int round = 0; round < 300; ++round) {
             Bytes damaged = good;
             const int changes = 1 + static_cast<int>(random() % 3);
@@ -319,12 +319,12 @@ TEST_F(ReaderTest, SurvivesRandomDamageWithinItsFolder) {
                                        static_cast<std::uint8_t>(random() % 4));
                 }
             }
-            WriteFile(archive, damaged);
+            WriteBytes(archive, damaged);
             RecordingObserver observer;
             const bool extracted = ExtractArchive(archive, out, observer);
             EXPECT_EQ(observer.errors.size(), extracted ? 0u : 1u);
             std::filesystem::remove_all(out);
-            EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src", "tmp"}));
+            EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.quob", "src", "tmp"}));
         }
     }
 }

@@ -30,12 +30,12 @@ class WriterTest : public ::testing::Test {
         EXPECT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.events.front(), "begin");
         EXPECT_EQ(observer.events.back(), "end");
-        std::vector<std::string> expected = {"src"};
+        std::set<std::string> expected = {"src"};
         if (hadPrevious) {
-            expected.insert(expected.begin(), "a.quob");
-            EXPECT_EQ(ReadFile(archive), kPrevious);
+            expected.insert("a.quob");
+            EXPECT_EQ(ReadBytes(archive), kPrevious);
         }
-        EXPECT_EQ(EntriesOf(dir.Path()), expected);
+        EXPECT_EQ(EntryNames(dir.Path()), expected);
     }
 
     TempFolder dir;
@@ -44,22 +44,22 @@ class WriterTest : public ::testing::Test {
 };
 
 TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
-    WriteFile(source + "/b", BytesOf("bee"));
-    WriteFile(source + "/a", BytesOf("AAAAA"));
-    WriteFile(source + "/.hidden", BytesOf("h"));
+    WriteBytes(source + "/b", BytesOf("bee"));
+    WriteBytes(source + "/a", BytesOf("AAAAA"));
+    WriteBytes(source + "/.hidden", BytesOf("h"));
     dir.Make("src/sub");
-    WriteFile(source + "/sub/inner", BytesOf("i"));
+    WriteBytes(source + "/sub/inner", BytesOf("i"));
     ASSERT_EQ(::symlink("a", (source + "/link").c_str()), 0);
     ASSERT_EQ(::mkfifo((source + "/fifo").c_str(), 0600), 0);
-    const std::vector<std::string> before = EntriesOf(source);
+    const std::set<std::string> before = EntryNames(source);
 
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodStored, observer));
     const std::vector<std::string> expectedEvents = {"begin",
-                                                     "phase " + std::string(kPhaseCompress),
+                                                     std::string("phase Сжатие файлов..."),
                                                      "item a",
                                                      "item b",
-                                                     "phase " + std::string(kPhasePack),
+                                                     std::string("phase Запаковка файлов..."),
                                                      "item a",
                                                      "item b",
                                                      "end"};
@@ -69,17 +69,17 @@ TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
     ASSERT_EQ(listing.members.size(), 2u);
     EXPECT_EQ(listing.members[0].name, "a");
     EXPECT_EQ(listing.members[1].name, "b");
-    EXPECT_EQ(EntriesOf(source), before);
-    EXPECT_EQ(ReadFile(source + "/a"), BytesOf("AAAAA"));
+    EXPECT_EQ(EntryNames(source), before);
+    EXPECT_EQ(ReadBytes(source + "/a"), BytesOf("AAAAA"));
 }
 
 TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
     const Bytes first = BytesOf("AAAAABCD");
     Bytes second(300, 'A');
     second.push_back('B');
-    WriteFile(source + "/x", first);
-    WriteFile(source + "/y", second);
-    WriteFile(source + "/z", {});
+    WriteBytes(source + "/x", first);
+    WriteBytes(source + "/y", second);
+    WriteBytes(source + "/z", {});
 
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodRle, observer));
@@ -96,8 +96,8 @@ TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
     expected.push_back(0x01);
     expected.insert(expected.end(), firstStream.begin(), firstStream.end());
     expected.insert(expected.end(), secondStream.begin(), secondStream.end());
-    EXPECT_EQ(ReadFile(archive), expected);
-    EXPECT_EQ(ReadFile(source + "/x"), first);  // the source is never compressed in place
+    EXPECT_EQ(ReadBytes(archive), expected);
+    EXPECT_EQ(ReadBytes(source + "/x"), first);  // the source is never compressed in place
 }
 
 TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
@@ -105,9 +105,9 @@ TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
                               "bell\x07", "日本.txt", "\xC2\x97"};
     for (const char* badName : badNames) {
         SCOPED_TRACE(badName);
-        WriteFile(archive, kPrevious);
-        WriteFile(source + "/good", BytesOf("fine"));
-        WriteFile(source + "/" + badName, BytesOf("x"));
+        WriteBytes(archive, kPrevious);
+        WriteBytes(source + "/good", BytesOf("fine"));
+        WriteBytes(source + "/" + badName, BytesOf("x"));
         RecordingObserver observer;
         EXPECT_FALSE(Save(kMethodStored, observer));
         ExpectNothingChanged(observer, true);
@@ -119,25 +119,25 @@ TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
 
 TEST_F(WriterTest, ReplacesAnArchiveKeepingItsModeAndGivesANewOneTheDefaultMode) {
     const mode_t oldMask = ::umask(027);
-    WriteFile(source + "/m", BytesOf("member"));
+    WriteBytes(source + "/m", BytesOf("member"));
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodStored, observer));
     EXPECT_EQ(ModeOf(archive), 0640u);
 
     ASSERT_EQ(::chmod(archive.c_str(), 0604), 0);
-    WriteFile(source + "/n", BytesOf("another"));
+    WriteBytes(source + "/n", BytesOf("another"));
     ASSERT_TRUE(Save(kMethodRle, observer));
     EXPECT_EQ(ModeOf(archive), 0604u);
     EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 2u);
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.quob", "src"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.quob", "src"}));
     ::umask(oldMask);
 }
 
 TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
     const std::string real = dir.Make("real") + "/target.quob";
-    WriteFile(real, kPrevious);
+    WriteBytes(real, kPrevious);
     ASSERT_EQ(::symlink(real.c_str(), archive.c_str()), 0);
-    WriteFile(source + "/m", BytesOf("member"));
+    WriteBytes(source + "/m", BytesOf("member"));
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodStored, observer));
 
@@ -145,12 +145,12 @@ TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
     ASSERT_EQ(::lstat(archive.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadArchiveCatalog(real).members.size(), 1u);
-    EXPECT_EQ(EntriesOf(dir / "real"), (std::vector<std::string>{"target.quob"}));
+    EXPECT_EQ(EntryNames(dir / "real"), (std::set<std::string>{"target.quob"}));
 }
 
 TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
-    WriteFile(archive, kPrevious);
-    WriteFile(source + "/big", Bytes(256 * 1024, 0x5A));
+    WriteBytes(archive, kPrevious);
+    WriteBytes(source + "/big", Bytes(256 * 1024, 0x5A));
     RecordingObserver observer;
     bool saved_ok = false;
     {
@@ -163,7 +163,7 @@ TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
 }
 
 TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
-    WriteFile(archive, kPrevious);
+    WriteBytes(archive, kPrevious);
     // Header 7, entry "f?1?2147483626" and its terminator 15, catalog end 1: exactly 2^31 in all.
     const int file = ::open((source + "/f").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(file, 0);
@@ -174,7 +174,7 @@ TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
     EXPECT_FALSE(Save(kMethodStored, observer));
     ExpectNothingChanged(observer, true);
     const auto packed = std::find(observer.events.begin(), observer.events.end(),
-                                  "phase " + std::string(kPhasePack));
+                                  std::string("phase Запаковка файлов..."));
     EXPECT_EQ(packed, observer.events.end()) << "the limit must be checked before writing";
 }
 
@@ -182,10 +182,10 @@ TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
 class GrowingObserver : public RecordingObserver {
   public:
     explicit GrowingObserver(std::string path) : path_(std::move(path)) {}
-    void OnPhase(const std::string& statusText) override {
-        RecordingObserver::OnPhase(statusText);
-        if (statusText == kPhasePack) {
-            WriteFile(path_, BytesOf("grown well beyond its measured size"));
+    void OnPhase(ArchivePhase phase) override {
+        RecordingObserver::OnPhase(phase);
+        if (phase == ArchivePhase::kPack) {
+            WriteBytes(path_, BytesOf("grown well beyond its measured size"));
         }
     }
 
@@ -196,7 +196,7 @@ class GrowingObserver : public RecordingObserver {
 TEST_F(WriterTest, FailsWhenAMemberChangesSizeAfterMeasuring) {
     for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
         SCOPED_TRACE(int(method));
-        WriteFile(source + "/m", BytesOf("short"));
+        WriteBytes(source + "/m", BytesOf("short"));
         GrowingObserver observer(source + "/m");
         EXPECT_FALSE(Save(method, observer));
         ExpectNothingChanged(observer, false);
@@ -204,18 +204,18 @@ TEST_F(WriterTest, FailsWhenAMemberChangesSizeAfterMeasuring) {
 }
 
 TEST_F(WriterTest, AnArchiveSavedIntoItsOwnFolderNeverHoldsItsPreviousVersion) {
-    WriteFile(source + "/m", BytesOf("member"));
+    WriteBytes(source + "/m", BytesOf("member"));
     archive = source + "/self.quob";
     RecordingObserver observer;
     ASSERT_TRUE(Save(kMethodStored, observer));
-    const Bytes first = ReadFile(archive);
+    const Bytes first = ReadBytes(archive);
     ASSERT_TRUE(Save(kMethodStored, observer));
-    EXPECT_EQ(ReadFile(archive), first);
+    EXPECT_EQ(ReadBytes(archive), first);
     EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 1u);
 }
 
 TEST_F(WriterTest, RefusesAMethodCodeThatNoReaderAccepts) {
-    WriteFile(source + "/m", BytesOf("member"));
+    WriteBytes(source + "/m", BytesOf("member"));
     RecordingObserver observer;
     EXPECT_FALSE(Save(2, observer));
     ExpectNothingChanged(observer, false);
@@ -231,7 +231,7 @@ TEST_F(WriterTest, ReportsAMissingTargetFolderByName) {
 
 TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
     // As root a device such as /dev/null would be replaced just the same.
-    WriteFile(source + "/m", BytesOf("member"));
+    WriteBytes(source + "/m", BytesOf("member"));
     archive = dir / "a.fifo";
     ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
     for (const std::string& path : {archive, dir / "link"}) {
@@ -246,7 +246,7 @@ TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
         ASSERT_EQ(::lstat(archive.c_str(), &info), 0);
         EXPECT_TRUE(S_ISFIFO(info.st_mode));
     }
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"a.fifo", "link", "src"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.fifo", "link", "src"}));
 }
 
 }  // namespace

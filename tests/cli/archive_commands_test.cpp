@@ -4,9 +4,11 @@
 #include <map>
 #include <sstream>
 
-#include "tests/cli/run_quob.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
-namespace quob::cli_test {
+namespace quob::test {
 namespace {
 
 using namespace std::string_literals;
@@ -52,20 +54,11 @@ std::map<std::string, std::uint64_t> ParseListing(const std::string& out) {
     return sizes;
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class RoundTripTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
     const std::string method = GetParam();
-    ScratchFolder scratch;
+    TempFolder scratch;
     const fs::path source = scratch / "source";
     fs::create_directory(source);
     const auto members = MixedMembers();
@@ -99,7 +92,7 @@ TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
     const fs::path dest = scratch / "dest";
     const RunResult unpack = RunQuob({"unpack", archive, dest});
     ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
-    ASSERT_EQ(FolderNames(dest).size(), members.size());
+    ASSERT_EQ(EntryNames(dest).size(), members.size());
     for (const auto& [name, content] : members) {
         EXPECT_EQ(ReadFile(dest / name), content) << name;
     }
@@ -108,7 +101,7 @@ TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
 INSTANTIATE_TEST_SUITE_P(Cli, RoundTripTest, testing::Values("none", "rle"));
 
 TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     fs::create_directory(scratch / "source");
     const std::string archive = scratch / "e.quob";
 
@@ -120,11 +113,11 @@ TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
     EXPECT_EQ(list.out, "");
     EXPECT_EQ(RunQuob({"test", archive}).exitCode, 0);
     ASSERT_EQ(RunQuob({"unpack", archive, scratch / "dest"}).exitCode, 0);
-    EXPECT_TRUE(FolderNames(scratch / "dest").empty());
+    EXPECT_TRUE(EntryNames(scratch / "dest").empty());
 }
 
 TEST(CliPack, StoresOnlyOrdinaryFiles) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const fs::path source = scratch / "source";
     fs::create_directories(source / "sub");
     WriteFile(source / "keep.txt", "kept");
@@ -141,7 +134,7 @@ TEST(CliPack, StoresOnlyOrdinaryFiles) {
 }
 
 TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     WriteFile(scratch / "plain.txt", "just some text, long enough");
     WriteFile(scratch / "short", "QU");
     for (const char* file : {"plain.txt", "short"}) {
@@ -196,13 +189,13 @@ TEST(CliArchive, MembersThatDoNotDecodeAreKeptAsStoredAndNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        ScratchFolder scratch;
+        TempFolder scratch;
         WriteFile(scratch / "a.quob", c.archive);
 
         const RunResult unpack = RunQuob({"unpack", scratch / "a.quob", scratch / "dest"});
         EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
         EXPECT_EQ(unpack.out, "");
-        ASSERT_EQ(FolderNames(scratch / "dest").size(), c.extracted.size());
+        ASSERT_EQ(EntryNames(scratch / "dest").size(), c.extracted.size());
         for (const auto& [name, content] : c.extracted) {
             EXPECT_EQ(ReadFile(scratch / ("dest/" + name)), content) << name;
             const bool named = std::find(c.named.begin(), c.named.end(), name) != c.named.end();
@@ -220,7 +213,7 @@ TEST(CliArchive, MembersThatDoNotDecodeAreKeptAsStoredAndNamed) {
 }
 
 TEST(CliArchive, MissingSourceFolderFails) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const RunResult pack = RunQuob({"pack", scratch / "nowhere", scratch / "a.quob"});
     EXPECT_EQ(pack.exitCode, 1);
     EXPECT_FALSE(pack.err.empty());
@@ -228,7 +221,7 @@ TEST(CliArchive, MissingSourceFolderFails) {
 }
 
 TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const fs::path source = scratch / "source";
     const fs::path outside = scratch / "outside";
     const fs::path dest = scratch / "dest";
@@ -257,4 +250,4 @@ TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
 }
 
 }  // namespace
-}  // namespace quob::cli_test
+}  // namespace quob::test

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/cli/run_quob.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
-namespace quob::cli_test {
+namespace quob::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ std::string MixedStream() {
 }
 
 TEST(CliRle, EncodesTheKnownStreamToStandardOutput) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     WriteFile(scratch / "in", "AAAAABCD");
     const RunResult result = RunQuob({"rle", "encode", scratch / "in", "-"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -34,7 +36,7 @@ TEST(CliRle, EncodesTheKnownStreamToStandardOutput) {
 }
 
 TEST(CliRle, StandardStreamsAndFilesGiveTheSameBytesBothWays) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string original = MixedStream();
     WriteFile(scratch / "in", original);
 
@@ -69,7 +71,7 @@ std::string LateFailingStream() {
 }
 
 TEST(CliRle, FailedDecodeWritesNoOutput) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::vector<std::pair<const char*, std::string>> badStreams = {
         {"no terminator", "ABC"},
         {"late failure", LateFailingStream()},
@@ -104,7 +106,7 @@ TEST(CliRle, FailedDecodeWritesNoOutput) {
 
 // An output path that names a FIFO or a device (/dev/null) is written into, never replaced.
 TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string fifo = scratch / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("fifo", (scratch / "link").c_str()), 0);
@@ -147,4 +149,4 @@ TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
 }
 
 }  // namespace
-}  // namespace quob::cli_test
+}  // namespace quob::test

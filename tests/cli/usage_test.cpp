@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/version.h"
-#include "tests/cli/run_quob.h"
+#include "tests/support/cli_runner.h"
 
-namespace quob::cli_test {
+namespace quob::test {
 namespace {
 
 struct UsageCase {
@@ -63,4 +63,4 @@ TEST(CliInfo, DoubleDashMakesDashedNamesOperands) {
 }
 
 }  // namespace
-}  // namespace quob::cli_test
+}  // namespace quob::test

@@ -1,5 +1,6 @@
 # Fails when an #include "..." runs against the order of the rooms:
-#   base <- codec <- platform <- archive <- app <- controls / windows, and cli over the core.
+#   base <- codec <- platform <- archive <- app <- controls / windows, and cli over the core;
+#   messages (the person's texts for the core's failures) over archive, for app and cli alike.
 # A room may include itself and the rooms listed for it below. Platform files that use Qt form a
 # room of their own (platform_qt), which the core and the tool may not reach; no Qt header is
 # included below app/ except there. Run: cmake -DSOURCE_DIR=<tree> -P check_includes.cmake
@@ -15,13 +16,14 @@ set(allowed_codec base codec)
 set(allowed_platform base codec platform)
 set(allowed_platform_qt base codec platform platform_qt)
 set(allowed_archive base codec platform archive)
-set(allowed_app base codec platform platform_qt archive app)
+set(allowed_messages base platform archive messages)
+set(allowed_app base codec platform platform_qt archive messages app)
 set(allowed_controls base controls resources)
-set(allowed_windows base codec platform platform_qt archive app controls resources windows)
-set(allowed_cli base codec platform archive cli)
+set(allowed_windows base codec platform platform_qt archive messages app controls resources windows)
+set(allowed_cli base codec platform archive messages cli)
 set(allowed_resources resources)
-set(rooms base codec platform archive app controls windows cli resources)
-set(rooms_without_qt base codec platform archive cli)
+set(rooms base codec platform archive messages app controls windows cli resources)
+set(rooms_without_qt base codec platform archive messages cli)
 
 # The platform files that use Qt, by their name without extension.
 set(platform_qt_names)

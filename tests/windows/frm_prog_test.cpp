@@ -24,7 +24,8 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "controls/sd_button.h"
-#include "tests/windows/scripted_person.h"
+#include "messages/error_texts.h"
+#include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
 #include "windows/qt_translations.h"
 
@@ -421,7 +422,7 @@ void FrmProgTest::damagedArchive() {
         TestArchive(damaged.toStdString());
         QFAIL("the fixture is a good archive");
     } catch (const Error& error) {
-        readerMessage = QString::fromStdString(error.description());
+        readerMessage = QString::fromStdString(DescribeError(error));
     }
 
     Start();

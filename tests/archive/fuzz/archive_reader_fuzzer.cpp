@@ -26,7 +26,7 @@ void Require(bool condition) {
 
 class CountingObserver final : public quob::ArchiveObserver {
   public:
-    void ShowError(const std::string&) override { std::abort(); }  // failures are thrown here
+    void ShowError(const quob::Error&) override { std::abort(); }  // failures are thrown here
     void OnKeptAsStored(const std::string& name) override { keptAsStored.push_back(name); }
     std::vector<std::string> keptAsStored;
 };

@@ -1,20 +1,21 @@
 #pragma once
 
-// The real widget person with the modal dialogs replaced by scripted answers. The progress
-// window stays real, and what the screen showed at each dialog and progress step is recorded.
+// The real widget person of the windows with the modal dialogs answered from a script instead
+// of shown. The progress window stays real, and what the screen showed at each dialog and
+// progress step is recorded.
 
 #include <QCursor>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSize>
 #include <QString>
-#include <deque>
+#include <optional>
 #include <vector>
 
+#include "tests/support/person_script.h"
 #include "windows/progress.h"
 #include "windows/widget_person.h"
 
@@ -38,7 +39,7 @@ struct SeenProgress {
     QString item;
 };
 
-struct AskedInput {
+struct SeenInputBox {
     QString prompt;
     QString title;
     QString defaultAnswer;
@@ -46,38 +47,21 @@ struct AskedInput {
     bool busyCursor;
 };
 
-class ScriptedPerson : public WidgetPerson {
+class ScriptedPerson : public WidgetPerson, public PersonScript {
   public:
     using WidgetPerson::WidgetPerson;
 
-    std::deque<QString> fileAnswers;   // full paths; an empty one cancels the dialog
-    std::deque<QString> inputAnswers;  // an empty one cancels the input box
-    int unexpectedDialogs = 0;
-
-    std::vector<OpenFileRequest> fileRequests;
-    std::vector<AskedInput> inputsAsked;
+    std::vector<SeenInputBox> inputsAsked;
     std::vector<SeenMessage> messages;
-    std::vector<QString> openedOnDesktop;
     std::vector<SeenProgress> progressSeen;
 
     OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
-        fileRequests.push_back(request);
-        if (fileAnswers.empty()) {
-            ++unexpectedDialogs;
-            return {};
-        }
-        const QString path = fileAnswers.front();
-        fileAnswers.pop_front();
-        if (path.isEmpty()) {
-            return {};
-        }
-        return {path, QFileInfo(path).fileName()};
+        return AnswerFileDialog(request);
     }
 
     bool OpenWithDesktop(const QString& path) override {
-        openedOnDesktop.push_back(path);
         busyWhileWorking.push_back(BusyCursorShown());
-        return true;
+        return OpenOnDesktop(path);
     }
 
     // Whether the busy cursor showed while work (not a dialog) ran: at each desktop open and
@@ -110,16 +94,11 @@ class ScriptedPerson : public WidgetPerson {
         if (auto* input = qobject_cast<QInputDialog*>(&dialog)) {
             inputsAsked.push_back({input->labelText(), input->windowTitle(), input->textValue(),
                                    input->width(), BusyCursorShown()});
-            if (inputAnswers.empty()) {
-                ++unexpectedDialogs;
+            const std::optional<QString> answer = NextInputAnswer();
+            if (!answer || answer->isEmpty()) {
                 return QDialog::Rejected;
             }
-            const QString answer = inputAnswers.front();
-            inputAnswers.pop_front();
-            if (answer.isEmpty()) {
-                return QDialog::Rejected;
-            }
-            input->setTextValue(answer);
+            input->setTextValue(*answer);
             return QDialog::Accepted;
         }
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {

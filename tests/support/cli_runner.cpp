@@ -1,34 +1,21 @@
-#include "tests/cli/run_quob.h"
+#include "tests/support/cli_runner.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-namespace quob::cli_test {
-namespace {
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
-std::filesystem::path MakeTemporaryFolder() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmpdir != nullptr && *tmpdir ? tmpdir : "/tmp") + "/quob-cli-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    return pattern;
-}
+namespace quob::test {
 
-}  // namespace
-
-RunResult RunQuob(const std::vector<std::string>& args,
-                  const std::optional<std::string>& stdinBytes) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::optional<std::string>& stdinBytes) {
     // Output goes to files so the child never blocks on a full pipe while we feed its input.
-    ScratchFolder capture;
+    TempFolder capture;
     const std::string outPath = capture / "out";
     const std::string errPath = capture / "err";
 
@@ -36,7 +23,7 @@ RunResult RunQuob(const std::vector<std::string>& args,
     if (stdinBytes && ::pipe(inputPipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    // A tool that stops reading early must not take the test down with SIGPIPE.
+    // A program that stops reading early must not take the test down with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -53,10 +40,9 @@ RunResult RunQuob(const std::vector<std::string>& args,
         if (stdinBytes) {
             ::close(inputPipe[1]);
         }
-        std::vector<char*> argv;
-        std::string program = QUOB_BINARY;
-        argv.push_back(program.data());
         std::vector<std::string> copies(args);
+        copies.insert(copies.begin(), program);
+        std::vector<char*> argv;
         for (std::string& arg : copies) {
             argv.push_back(arg.data());
         }
@@ -71,7 +57,7 @@ RunResult RunQuob(const std::vector<std::string>& args,
         while (left > 0) {
             const ssize_t put = ::write(inputPipe[1], data, left);
             if (put <= 0) {
-                break;  // the tool stopped reading; its exit code tells the rest
+                break;  // the program stopped reading; its exit code tells the rest
             }
             data += put;
             left -= static_cast<std::size_t>(put);
@@ -88,27 +74,9 @@ RunResult RunQuob(const std::vector<std::string>& args,
     return result;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
+RunResult RunQuob(const std::vector<std::string>& args,
+                  const std::optional<std::string>& stdinBytes) {
+    return RunProgram(QUOB_BINARY, args, stdinBytes);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-ScratchFolder::ScratchFolder() : path_(MakeTemporaryFolder()) {}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-}  // namespace quob::cli_test
+}  // namespace quob::test

@@ -1,0 +1,264 @@
+#include "messages/error_texts.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+
+#include "archive/format.h"
+#include "base/error_numbers.h"
+#include "platform/files.h"
+#include "platform/shown_text.h"
+
+namespace quob {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "«" + text + "»";
+}
+
+std::string Damaged(const ErrorFacts& facts, const std::string& what) {
+    return "Архив " + Quoted(facts.path) + " повреждён: " + what;
+}
+
+std::string NameRefusalOf(const ErrorFacts& facts) {
+    NameRefusal refusal{static_cast<NameProblem>(facts.reason)};
+    refusal.character = facts.detail.empty() ? '\0' : facts.detail.front();
+    return DescribeNameProblem(facts.name, refusal);
+}
+
+std::string NotDone(const ErrorFacts& facts) {
+    return facts.reason == kReasonArchiveNotSaved ? "Архив не сохранён." : "Файл не записан.";
+}
+
+std::string Purpose(const ErrorFacts& facts) {
+    return (facts.reason == kReasonCopyingFolder ? "копирования папки " : "распаковки архива ") +
+           Quoted(facts.name);
+}
+
+// "1048576 байт (1 МиБ)" for a number of bytes given as text.
+std::string SizeText(const std::string& bytesText) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const std::uint64_t bytes = std::stoull(bytesText);
+    std::string text = bytesText + " байт";
+    if (bytes >= kMiB) {
+        text += " (" + std::to_string((bytes + kMiB / 2) / kMiB) + " МиБ)";
+    }
+    return text;
+}
+
+std::string StopFailure(const ErrorFacts& facts, const char* verb) {
+    if (facts.reason == kReasonOutOfMemory) {
+        return std::string("Недостаточно памяти, чтобы ") + verb + " архив " + Quoted(facts.path) +
+               ".";
+    }
+    return std::string("Не удалось ") + verb + " архив " + Quoted(facts.path) + ": " + facts.detail;
+}
+
+}  // namespace
+
+std::string PhaseText(ArchivePhase phase) {
+    switch (phase) {
+        case ArchivePhase::kCompress:
+            return "Сжатие файлов...";
+        case ArchivePhase::kPack:
+            return "Запаковка файлов...";
+        case ArchivePhase::kUnpack:
+            return "Распаковка файлов...";
+        case ArchivePhase::kDecompress:
+            return "Декомпрессия...";
+    }
+    return std::string();
+}
+
+std::string DescribeNameProblem(const std::string& utf8Name, const NameRefusal& refusal) {
+    const auto refused = [&utf8Name](const std::string& why) {
+        return "Имя файла " + Quoted(utf8Name) + " недопустимо в архиве: " + why + ".";
+    };
+    switch (refusal.problem) {
+        case NameProblem::kEmpty:
+            return "Пустое имя файла недопустимо в архиве.";
+        case NameProblem::kNotAName:
+            return refused("это не имя файла");
+        case NameProblem::kForbiddenCharacter:
+            return refused(std::string("в нём есть знак «") + refusal.character + "»");
+        case NameProblem::kControlCharacter:
+            return refused("в нём есть управляющий символ");
+        case NameProblem::kOutsideCodePage:
+            return refused("в нём есть символы, которых нет в кодировке Windows-1251");
+        case NameProblem::kUnknownByte:
+            return "в имени файла " + Quoted(utf8Name) + " есть неизвестный знак.";
+    }
+    return refused("?");
+}
+
+std::string DescribeError(const Error& failure) {
+    const ErrorFacts& facts = failure.facts();
+    const std::string path = Quoted(facts.path);
+    const std::string name = Quoted(facts.name);
+    if (failure.number() > 0 && failure.number() != kErrorButtonsUnreadable &&
+        failure.number() != kErrorButtonsMalformed) {
+        return DescribeErrno(failure.number(), facts.path);
+    }
+    switch (failure.number()) {
+        case kErrorButtonsUnreadable:
+            return "Cannot read button definitions " + facts.path + ": " + facts.detail;
+        case kErrorButtonsMalformed:
+            return "Button definitions, line " + facts.detail + ": " + facts.name;
+        case kErrorNoCatalog:
+            return kTextNoCatalog;
+        case kErrorNotAnArchive:
+            return kTextNotAnArchive;
+        case kErrorUnknownMethod:
+            return "Архив " + path + " сжат неизвестным методом (код " + facts.detail + ").";
+        case kErrorCatalogUnfinished:
+            return Damaged(facts, "файл кончается внутри каталога файлов.");
+        case kErrorBadEntry:
+            if (facts.reason == static_cast<int>(EntryProblem::kTooLong)) {
+                return Damaged(facts, "запись каталога слишком длинная.");
+            }
+            return Damaged(facts,
+                           "запись каталога " + name + " не задаёт имя, начало и конец файла.");
+        case kErrorBadName:
+            return Damaged(facts, NameRefusalOf(facts));
+        case kErrorDuplicateName:
+            return Damaged(facts, "файл " + name + " записан в нём дважды.");
+        case kErrorMemberOutsideData:
+            return Damaged(facts, "данные файла " + name + " лежат за пределами архива.");
+        case kErrorBadMemberStream:
+            return Damaged(facts, "файл " + name + " не является правильным сжатым потоком.");
+        case kErrorArchiveTooLarge:
+            return "Архив " + path + " получился бы размером " + facts.detail +
+                   " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). Архив не сохранён.";
+        case kErrorChangedWhileSaving:
+            if (facts.reason == kReasonFolder) {
+                return "Файлы папки " + path +
+                       " изменились во время сохранения архива. Архив не сохранён.";
+            }
+            return "Файл " + path + " изменился во время сохранения архива. Архив не сохранён.";
+        case kErrorMemberIsFolder:
+            return "В папке " + path + " уже есть папка с именем " + name +
+                   ": файл из архива нельзя записать на её место.";
+        case kErrorCompressionFailed:
+            if (facts.reason == kReasonOutOfMemory) {
+                return "Недостаточно памяти, чтобы сжать файл " + path + ". Архив не сохранён.";
+            }
+            return "Не удалось сжать файл " + path + ": " + facts.detail + ". Архив не сохранён.";
+        case kErrorUnstorableName:
+            return NameRefusalOf(facts) + " Архив не сохранён.";
+        case kErrorUnknownMethodCode:
+            return "Неизвестный метод сжатия " + facts.detail + ".";
+        case kErrorUnknownSaveMethod:
+            return "Неизвестный метод сжатия " + facts.detail + ": архив " + path + " не сохранён.";
+        case kErrorSaveFailed:
+            return StopFailure(facts, "сохранить");
+        case kErrorExtractFailed:
+            return StopFailure(facts, "распаковать");
+        case kErrorNameNotForFileSystem:
+            return "Файл " + name + " из архива " + path + " нельзя записать под этим именем: " +
+                   (facts.reason == static_cast<int>(FileNameRefusal::kDeviceName)
+                        ? std::string("в Windows это имя устройства, а не файла")
+                        : std::string(
+                              "в Windows имя файла не может кончаться точкой или пробелом")) +
+                   ". Ничего не распаковано.";
+        case kErrorFileShrank:
+            return "Файл " + path + " изменился во время работы: он короче, чем ожидалось.";
+        case kErrorNotAFile:
+            return path + " не является обычным файлом (это канал, устройство или сокет).";
+        case kErrorNoCodePage:
+            return "Нет преобразования кодировки WINDOWS-1251 в UTF-8.";
+        case kErrorWorkFolderMissing:
+            return "Рабочая папка не создана: проверьте временную папку " + path +
+                   " и перезапустите программу.";
+        case kErrorWorkFolderNotCreated:
+            return "Не удалось создать рабочую папку в " + path +
+                   ": нет доступа или папки не существует.";
+        case kErrorNoFreeWorkFolderName:
+            return "Не удалось подобрать свободное имя для рабочей папки в " + path + ".";
+        case kErrorCopyIntoItself:
+            return "Нельзя скопировать папку " + path + " в " + name +
+                   ": это она сама или папка внутри неё.";
+        case kErrorNotAStream:
+            return (facts.path == "-" ? std::string("Стандартный ввод") : "Файл " + path) +
+                   " не является потоком RLE Quorvane QUOB.";
+        case kErrorForeignLink:
+            return path + " — символическая ссылка другого пользователя в общей папке " + name +
+                   ": запись через неё запрещена. " + NotDone(facts);
+        case kErrorReadOnlyTarget:
+            return "Файл " + path + " защищён от записи (только для чтения). " + NotDone(facts);
+        case kErrorTargetNotAFile:
+            return path + " не является обычным файлом. " + NotDone(facts);
+        case kErrorNoSpace:
+            return "Недостаточно места в " + path + ": для " + Purpose(facts) + " нужно " +
+                   SizeText(facts.detail) + ", свободно " + SizeText(facts.more) +
+                   ". Ничего не записано.";
+        case kErrorTooManyFiles:
+            return "В " + path + " нельзя создать столько файлов: для " + Purpose(facts) +
+                   " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
+        case kErrorAbandoned:
+            return "Работа прервана: программа закрывается.";
+        case kErrorOutOfMemory:
+            return "Недостаточно памяти.";
+        default:
+            return "Ошибка " + std::to_string(failure.number()) +
+                   (facts.path.empty() ? std::string(".") : " при работе с " + path + ".");
+    }
+}
+
+std::string DescribeFailure(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const Error*>(&failure)) {
+        return DescribeError(*error);
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+        return DescribeError(Error(kErrorOutOfMemory));
+    }
+    return failure.what();
+}
+
+std::string DescribeErrno(int errorNumber, const std::string& path) {
+    const std::string quoted = Quoted(ShownText(path));
+    switch (errorNumber) {
+        case ENOENT:
+            return "Файл или папка " + quoted + " не найдены.";
+        case EACCES:
+        case EPERM:
+            return "Нет доступа к файлу " + quoted + ".";
+        case EEXIST:
+            return "Файл " + quoted + " уже существует.";
+        case ENOTEMPTY:
+            return "Папка " + quoted + " не пуста.";
+        case EISDIR:
+            return quoted + " является папкой, а не файлом.";
+        case ENOTDIR:
+            return "Путь " + quoted + " проходит не через папку.";
+        case ENOSPC:
+#ifdef EDQUOT  // no disk quotas in the C runtime of Windows
+        case EDQUOT:
+#endif
+            return "Недостаточно места на диске для " + quoted + ".";
+        case EROFS:
+            return "Диск с " + quoted + " доступен только для чтения.";
+        case ENAMETOOLONG:
+            return "Слишком длинное имя: " + quoted + ".";
+        case ELOOP:
+            return "Слишком много символических ссылок в пути " + quoted + ".";
+        case EBUSY:
+        case ETXTBSY:
+            return "Файл " + quoted + " занят другой программой.";
+        case EFBIG:
+            return "Файл " + quoted + " слишком велик.";
+        case EMFILE:
+        case ENFILE:
+            return "Слишком много открытых файлов, не удалось открыть " + quoted + ".";
+        case ENOMEM:
+            return "Недостаточно памяти для работы с " + quoted + ".";
+        case EIO:
+            return "Ошибка ввода-вывода при работе с " + quoted + ".";
+        case EXDEV:
+            return "Нельзя переместить " + quoted + " на другой диск.";
+        default:
+            return "Ошибка при работе с " + quoted + " (код " + std::to_string(errorNumber) + ").";
+    }
+}
+
+}  // namespace quob

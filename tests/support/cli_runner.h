@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs the quob tool this build made, as a separate process, and collects what it did.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quob::test {
+
+struct RunResult {
+    int exitCode = -1;  // -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args. stdinBytes, when given, is fed through a pipe (so the program cannot
+// seek it); otherwise standard input is /dev/null. Throws std::runtime_error when the process
+// cannot be started.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::optional<std::string>& stdinBytes = std::nullopt);
+
+// RunProgram on the quob binary of this build.
+RunResult RunQuob(const std::vector<std::string>& args,
+                  const std::optional<std::string>& stdinBytes = std::nullopt);
+
+}  // namespace quob::test

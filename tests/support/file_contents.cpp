@@ -1,0 +1,100 @@
+#include "tests/support/file_contents.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace quob::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteAll(const fs::path& path, const char* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(size));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+}  // namespace
+
+PathArg::PathArg(const std::string& utf8)
+    : path_(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size())) {}
+
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+void WriteFile(const PathArg& path, std::string_view bytes) {
+    WriteAll(path.Get(), bytes.data(), bytes.size());
+}
+
+void WriteBytes(const PathArg& path, const std::vector<std::uint8_t>& bytes) {
+    WriteAll(path.Get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string ReadFile(const PathArg& path) {
+    std::ifstream in(path.Get(), std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + Utf8Of(path.Get()));
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> ReadBytes(const PathArg& path) {
+    const std::string bytes = ReadFile(path);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::string MakeFolder(const std::string& path) {
+    fs::create_directories(PathArg(path).Get());
+    return path;
+}
+
+std::set<std::string> EntryNames(const PathArg& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Get())) {
+        names.insert(Utf8Of(entry.path().filename()));
+    }
+    return names;
+}
+
+bool Exists(const PathArg& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path.Get(), ignored));
+}
+
+#ifdef _WIN32
+unsigned ModeOf(const PathArg& path) {
+    const fs::perms perms = fs::symlink_status(path.Get()).permissions();
+    return static_cast<unsigned>(perms & fs::perms::all) & 0666;
+}
+
+bool RunningAsRoot() {
+    return false;
+}
+#else
+unsigned ModeOf(const PathArg& path) {
+    struct stat info {};
+    if (::lstat(path.Get().c_str(), &info) != 0) {
+        throw std::runtime_error("cannot look at " + path.Get().string() + ": " +
+                                 std::strerror(errno));
+    }
+    return info.st_mode & 07777;
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+#endif
+
+}  // namespace quob::test

@@ -1,0 +1,63 @@
+#pragma once
+
+// What a scripted person does, shared by the fake person of the commands and the scripted
+// widget person of the windows: it answers file dialogs and input boxes from queues, in order,
+// counts the dialogs the script did not expect, and notes what the desktop was asked to open.
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/person.h"
+
+namespace quob::test {
+
+class PersonScript {
+  public:
+    std::deque<QString> fileAnswers;   // full paths; an empty one cancels the dialog
+    std::deque<QString> inputAnswers;  // an empty one cancels the input box
+    bool desktopTakesFiles = true;
+    int unexpectedDialogs = 0;
+
+    std::vector<OpenFileRequest> fileRequests;
+    std::vector<QString> openedOnDesktop;
+
+    void WillChooseFile(const QString& path) { fileAnswers.push_back(path); }
+    void WillChooseFile(const std::string& path) { WillChooseFile(QString::fromStdString(path)); }
+    void WillCancelFileDialog() { fileAnswers.push_back({}); }
+    void WillAnswer(const QString& answer) { inputAnswers.push_back(answer); }
+
+  protected:
+    // Takes the next file answer for request: the path and its last part, or nothing chosen.
+    OpenFileAnswer AnswerFileDialog(const OpenFileRequest& request) {
+        fileRequests.push_back(request);
+        const std::optional<QString> path = Next(fileAnswers);
+        if (!path || path->isEmpty()) {
+            return {};
+        }
+        return {*path, path->section(u'/', -1)};
+    }
+
+    // The next input box answer; nullopt when the script has none left.
+    std::optional<QString> NextInputAnswer() { return Next(inputAnswers); }
+
+    bool OpenOnDesktop(const QString& path) {
+        openedOnDesktop.push_back(path);
+        return desktopTakesFiles;
+    }
+
+  private:
+    std::optional<QString> Next(std::deque<QString>& answers) {
+        if (answers.empty()) {
+            ++unexpectedDialogs;
+            return std::nullopt;
+        }
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace quob::test

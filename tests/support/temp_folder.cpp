@@ -1,0 +1,68 @@
+#include "tests/support/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/support/file_contents.h"
+
+namespace quob::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives the owner every right on each folder below `folder`, parents first, so that all of it
+// can be listed and removed.
+void OpenUpFolders(const fs::path& folder) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            OpenUpFolders(it->path());
+        }
+    }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+TempFolder::TempFolder() {
+    std::mt19937 generator{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder =
+            fs::temp_directory_path() / ("quob-test-" + std::to_string(generator() % 1000000000));
+        std::error_code error;
+        if (fs::create_directory(folder, error)) {
+            path_ = Utf8Of(folder);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+#else
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quob-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    }
+    path_ = pattern;
+}
+#endif
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    const fs::path folder = PathArg(path_).Get();
+    OpenUpFolders(folder);
+    fs::remove_all(folder, ignored);
+}
+
+std::string TempFolder::Make(const std::string& name) const {
+    const std::string path = *this / name;
+    fs::create_directories(PathArg(path).Get());
+    return path;
+}
+
+}  // namespace quob::test
