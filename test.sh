@@ -7,7 +7,7 @@
 #                    permission tests root cannot see fail), and the fuzz harnesses' build
 set -euo pipefail
 cd "$(dirname "$0")"
-QUOB_CI=false
+QUOB_CI="${QUOB_CI:-false}"
 case "${1:-}" in
     --ci) QUOB_CI=true ;;
     "") ;;

@@ -74,6 +74,15 @@ bool IsOwnEntry(const std::string& path, bool wantFolder) {
     return wantFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
+// A lock file at folder's lock path that is not a plain file of ours. QLockFile deletes a lock
+// whose process is gone; run as root it could delete another user's, so such a lock is left to
+// its owner and the folder with it.
+bool LockBelongsToOther(const std::string& folderPath) {
+    const std::string lockPath = folderPath + kWorkFolderLockSuffix;
+    struct stat info {};
+    return ::lstat(lockPath.c_str(), &info) == 0 && !IsOwnEntry(lockPath, false);
+}
+
 }  // namespace
 
 std::string WorkFolderName(const std::array<float, 5>& draws) {
@@ -105,6 +114,9 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& temp
     }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const std::string path = JoinPath(tempBase, WorkFolderName(drawFive()));
+        if (LockBelongsToOther(path)) {
+            continue;
+        }
         std::unique_ptr<QLockFile> lock = LockFor(path);
         if (!lock->tryLock(0)) {
             if (lock->error() == QLockFile::LockFailedError) {
@@ -160,6 +172,9 @@ void CleanStaleWorkFolders(const std::string& tempBase) {
         }
     }
     for (const std::string& folder : folders) {
+        if (LockBelongsToOther(folder)) {
+            continue;
+        }
         const std::unique_ptr<QLockFile> lock = LockFor(folder);
         if (!lock->tryLock(0)) {
             continue;  // a running instance's folder, or a lock we may not take

@@ -5,6 +5,13 @@
 
 namespace quob::rle_detail {
 
+namespace {
+
+// Literal stretches from this length on are read into the output buffer without a copy.
+constexpr std::size_t kDirectRead = std::size_t{64} << 10;
+
+}  // namespace
+
 AlignedBuffer AllocateBuffer(std::size_t capacity) {
     AlignedBuffer buffer(new (std::align_val_t{kBufferAlignment})
                              std::uint8_t[capacity + kBufferSlack]);
@@ -124,11 +131,17 @@ std::uint8_t SourceCursor::CopySpanning(BufferedSink& out, std::uint64_t n, std:
         throw RleStreamError("run-length stream ends early");
     }
     while (n > 0) {
-        if (index_ == length_ && n >= capacity_) {
-            // Long literal stretches go straight from the source into the output buffer.
+        if (index_ == length_ && n >= std::min(capacity_, kDirectRead)) {
+            // Long literal stretches go straight from the source into the output buffer. The
+            // first read only brings the buffer position to a cache line, where the kernel
+            // copies fastest.
             std::size_t room = 0;
             std::uint8_t* dst = out.Room(room);
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
+            const std::size_t misaligned =
+                (kBufferAlignment - reinterpret_cast<std::uintptr_t>(dst) % kBufferAlignment) %
+                kBufferAlignment;
+            const std::size_t step = static_cast<std::size_t>(
+                std::min<std::uint64_t>(n, misaligned != 0 ? std::min(misaligned, room) : room));
             ReadExact(in_, Position(), dst, step);
             out.Commit(step);
             bufferStart_ += step;

@@ -6,7 +6,8 @@
 
 namespace quob::rle_detail {
 
-CountSection::CountSection() : tail_(AllocateBuffer(kBlock)) {}
+CountSection::CountSection(std::size_t blockSize)
+    : block_(blockSize), tail_(AllocateBuffer(blockSize)) {}
 
 CountSection::~CountSection() = default;
 
@@ -15,7 +16,7 @@ void CountSection::NextBlock() {
         WriteOut(tail_.get(), tailUsed_);
     } else {
         full_.push_back({std::move(tail_), tailUsed_});
-        tail_ = AllocateBuffer(kBlock);
+        tail_ = AllocateBuffer(block_);
     }
     stored_ += tailUsed_;
     tailUsed_ = 0;
@@ -24,7 +25,7 @@ void CountSection::NextBlock() {
 void CountSection::Append(std::uint64_t c) {
     // A long run's count is a long stretch of FF, appended a block at a time.
     for (std::uint64_t fill = c / 255; fill > 0;) {
-        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(fill, kBlock));
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(fill, block_));
         std::memset(Room(step), 0xFF, step);
         Commit(step);
         fill -= step;
@@ -107,7 +108,7 @@ void CountSection::WriteTo(BufferedSink& out) const {
 
 CountSection::Reader::Reader(const CountSection& section) : section_(section) {
     if (section.file_) {
-        buffer_ = AllocateBuffer(kBlock);
+        buffer_ = AllocateBuffer(section.block_);
     }
 }
 
@@ -116,7 +117,7 @@ void CountSection::Reader::Refill() {
     if (section_.file_) {
         if (fileOffset_ < section_.stored_) {
             length_ = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kBlock, section_.stored_ - fileOffset_));
+                std::min<std::uint64_t>(section_.block_, section_.stored_ - fileOffset_));
             section_.file_->ReadExact(fileOffset_, buffer_.get(), length_);
             fileOffset_ += length_;
             data_ = buffer_.get();

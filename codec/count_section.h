@@ -15,18 +15,20 @@ namespace quob::rle_detail {
 
 class CountSection {
   public:
-    static constexpr std::size_t kBlock = std::size_t{256} << 10;
+    static constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
 
-    CountSection();
+    // blockSize: the size of its memory blocks, at most kLargestBlock; small inputs get small
+    // ones, since an archive may hold many small members.
+    explicit CountSection(std::size_t blockSize);
     ~CountSection();
     CountSection(const CountSection&) = delete;
     CountSection& operator=(const CountSection&) = delete;
 
-    // Room for n bytes (at most kBlock) at the end of the section; Commit(k), k <= n, then appends
-    // the first k of them. Once spilled, a failed write to the scratch file is not reported here:
-    // the section stops storing and Finish() returns false.
+    // Room for n bytes (at most the block size) at the end of the section; Commit(k), k <= n, then
+    // appends the first k of them. Once spilled, a failed write to the scratch file is not reported
+    // here: the section stops storing and Finish() returns false.
     std::uint8_t* Room(std::size_t n) {
-        if (n > kBlock - tailUsed_) {
+        if (n > block_ - tailUsed_) {
             NextBlock();
         }
         return tail_.get() + tailUsed_;
@@ -104,6 +106,7 @@ class CountSection {
     void NextBlock();
     bool WriteOut(const std::uint8_t* data, std::size_t n);
 
+    std::size_t block_;
     std::vector<FullBlock> full_;  // in memory only
     AlignedBuffer tail_;
     std::size_t tailUsed_ = 0;

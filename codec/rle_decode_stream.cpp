@@ -217,7 +217,9 @@ inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 inline void Fill16(std::uint8_t* to, std::uint8_t value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi8(static_cast<char>(value)));
+    // A multiply spreads the byte over eight lanes in one step.
+    const auto eight = static_cast<long long>(value * 0x0101010101010101ull);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi64x(eight));
 }
 #else
 inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
@@ -229,30 +231,42 @@ inline void Fill16(std::uint8_t* to, std::uint8_t value) {
 #endif
 
 // The check's form of the fast passes: adds up the counts of passes whose literal length is 1 to
-// 254 and whose repeat count is below 255, while their literals stay below `left`. c and r are
-// in hand, pass k reads lp[k] and rp[k] next (as in RunPasses). Between single passes, 16 at a
-// time are tested and summed as vectors: the bytes lp[k - 1, k + 15) are the lengths of passes
-// k to k + 15.
-inline std::size_t SumPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
-                             std::uint64_t left, std::uint8_t& c, std::uint8_t& r,
-                             std::uint64_t& literals, std::uint64_t& repeated) {
+// 254, while their literals stay below `left`; repeat counts of any length (chains of FF) are
+// taken too. c and r are in hand; lp[0, nl) and rp[0, nr) are the buffered bytes after them.
+// Returns the passes run and sets usedRepeats to the repeat bytes they read. Between single
+// passes, 16 at a time are tested and summed as vectors where all their counts are one byte.
+inline std::size_t SumPasses(const std::uint8_t* lp, std::size_t nl, const std::uint8_t* rp,
+                             std::size_t nr, std::uint64_t left, std::uint8_t& c, std::uint8_t& r,
+                             std::uint64_t& literals, std::uint64_t& repeated,
+                             std::size_t& usedRepeats) {
     unsigned cl = c;
     unsigned rl = r;
     std::uint64_t sumC = 0;
     std::uint64_t sumR = 0;
     std::size_t k = 0;
-    while (k < n && cl - 1 < 254 && rl < 255 && sumC + cl < left) {
+    std::size_t kr = 0;
+    while (k < nl && cl - 1 < 254 && sumC + cl < left) {
+        // The pass's repeat count, and the read of the next one, must be buffered.
+        std::uint64_t passRepeats = rl;
+        std::size_t j = kr;
+        while (rl == 0xFF && j < nr) {
+            rl = rp[j++];
+            passRepeats += rl;
+        }
+        if (j >= nr || rl == 0xFF) {
+            break;
+        }
         sumC += cl;
-        sumR += rl;
-        cl = lp[k];
-        rl = rp[k];
-        ++k;
+        sumR += passRepeats;
+        cl = lp[k++];
+        rl = rp[j];
+        kr = j + 1;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
-        while (k + 16 <= n) {
+        while (k + 16 <= nl && kr + 16 <= nr) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + kr - 1));
             const __m128i bad =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, ff)),
                              _mm_cmpeq_epi8(w, ff));
@@ -270,8 +284,9 @@ inline std::size_t SumPasses(const std::uint8_t* lp, const std::uint8_t* rp, std
             sumR += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sw)) +
                     static_cast<std::uint64_t>(_mm_extract_epi16(sw, 4));
             k += 16;
+            kr += 16;
             cl = lp[k - 1];
-            rl = rp[k - 1];
+            rl = rp[kr - 1];
         }
 #endif
     }
@@ -279,6 +294,7 @@ inline std::size_t SumPasses(const std::uint8_t* lp, const std::uint8_t* rp, std
     r = static_cast<std::uint8_t>(rl);
     literals = sumC;
     repeated = sumR;
+    usedRepeats = kr;
     return k;
 }
 
@@ -300,41 +316,47 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
         std::size_t repeatsBuffered = 0;
         const std::uint8_t* const lp = lengths.Buffered(lengthsBuffered);
         const std::uint8_t* const rp = repeats.Buffered(repeatsBuffered);
-        // Pass k ends by reading lp[k] and rp[k] as the next c and r.
+        // Pass k ends by reading lp[k] and rp[k] as the next c and r (in the check, where repeat
+        // counts may be longer, rp[usedRepeats - 1]).
         const std::size_t limit = std::min(lengthsBuffered, repeatsBuffered);
         std::size_t done = 0;
+        std::size_t usedRepeats = 0;
         if constexpr (Output::kCopies) {
-            done = output.FastPasses(limit, [&](std::size_t n, const std::uint8_t*& read,
-                                                std::uint8_t*& write) {
-                const std::uint8_t* from = read;
-                std::uint8_t* to = write;
-                unsigned cl = c;
-                unsigned rl = r;
-                std::size_t k = 0;
-                // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too.
-                for (; k < n && cl - 1 < Output::kFastLiterals && rl < Output::kFastRepeats; ++k) {
-                    Copy16(to, from);
-                    to += cl;
-                    from += cl;
-                    Fill16(to, from[-1]);
-                    to += rl;
-                    cl = lp[k];
-                    rl = rp[k];
-                }
-                c = static_cast<std::uint8_t>(cl);
-                r = static_cast<std::uint8_t>(rl);
-                read = from;
-                write = to;
-                return k;
-            });
+            done = output.FastPasses(
+                limit, [&](std::size_t n, const std::uint8_t*& read, std::uint8_t*& write) {
+                    const std::uint8_t* from = read;
+                    std::uint8_t* to = write;
+                    unsigned cl = c;
+                    unsigned rl = r;
+                    std::size_t k = 0;
+                    // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too; both
+                    // limits are the same power of two, so one comparison tests both counts.
+                    static_assert(Output::kFastLiterals == Output::kFastRepeats);
+                    for (; k < n && ((cl - 1) | rl) < Output::kFastLiterals; ++k) {
+                        Copy16(to, from);
+                        to += cl;
+                        from += cl;
+                        Fill16(to, from[-1]);
+                        to += rl;
+                        cl = lp[k];
+                        rl = rp[k];
+                    }
+                    c = static_cast<std::uint8_t>(cl);
+                    r = static_cast<std::uint8_t>(rl);
+                    read = from;
+                    write = to;
+                    return k;
+                });
         } else {
-            done = output.FastPasses(limit, [&](std::size_t n, std::uint64_t left,
-                                                std::uint64_t& literals, std::uint64_t& repeated) {
-                return SumPasses(lp, rp, n, left, c, r, literals, repeated);
-            });
+            done = output.FastPasses(lengthsBuffered,
+                                     [&](std::size_t n, std::uint64_t left, std::uint64_t& literals,
+                                         std::uint64_t& repeated) {
+                                         return SumPasses(lp, n, rp, repeatsBuffered, left, c, r,
+                                                          literals, repeated, usedRepeats);
+                                     });
         }
         lengths.Advance(done);
-        repeats.Advance(done);
+        repeats.Advance(Output::kCopies ? done : usedRepeats);
         if (done == 0) {
             if (c == 0) {
                 output.CopyLiterals(size - output.DataPosition());

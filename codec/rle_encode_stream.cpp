@@ -31,7 +31,17 @@ enum class CountStore {
     kSpilled,  // kept in scratch files
 };
 
+// Counts are taken in place this many at a time.
+constexpr std::size_t kCountRoom = 4096;
+
 struct EncodePlan {
+    // The count sections of an input of `size` bytes take at most about half of it.
+    explicit EncodePlan(std::uint64_t size) : lengths(BlockSize(size)), repeats(BlockSize(size)) {}
+    static std::size_t BlockSize(std::uint64_t size) {
+        return static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(size / 2 + 16, kCountRoom, CountSection::kLargestBlock));
+    }
+
     ParseTotals totals;
     std::uint64_t inputSize = 0;
     CountStore store = CountStore::kMemory;
@@ -68,9 +78,6 @@ class PassProgress {
     std::uint64_t passes_;
     std::uint64_t pass_ = 0;
 };
-
-// Counts are taken in place this many at a time.
-constexpr std::size_t kCountRoom = 4096;
 
 // Room for counts nobody keeps.
 struct DiscardedCounts {
@@ -287,7 +294,7 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     const std::uint64_t size = in.Size();
     // Measuring is the first half of the reported progress when the stream is written too.
     PassProgress measureProgress(progress, size, out ? 2 : 1);
-    EncodePlan plan;
+    EncodePlan plan(size);
     Measure(in, out != nullptr, scratch, plan, measureProgress);
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {

@@ -41,15 +41,13 @@ namespace scan_detail {
 // Bit j set when p[j] == p[j + 1], for j in [0, 64); reads p[0, 65).
 inline std::uint64_t EqualToNext(const std::uint8_t* p) {
 #if defined(__SSE2__)
-    std::uint64_t mask = 0;
-    for (int q = 0; q < 4; ++q) {
+    const auto equal16 = [p](int q) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q + 1));
-        mask |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))))
-                << (16 * q);
-    }
-    return mask;
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+    };
+    return equal16(0) | (equal16(1) << 16) | (equal16(2) << 32) | (equal16(3) << 48);
 #else
     std::uint64_t mask = 0;
     for (int j = 0; j < 64; ++j) {

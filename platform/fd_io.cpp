@@ -110,7 +110,19 @@ int StandardInputFd() {
 }
 
 int StandardOutputFd() {
+    WidenPipe(STDOUT_FILENO);
     return STDOUT_FILENO;
+}
+
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe only costs speed
+    }
+#else
+    (void)fd;
+#endif
 }
 
 OpenFileFacts FactsOf(int fd, const std::string& pathForMessages) {
@@ -146,6 +158,7 @@ UniqueFd OpenStreamForWriting(const std::string& path) {
     if (fd.Get() < 0) {
         ThrowErrno(errno, path);
     }
+    WidenPipe(fd.Get());
     return fd;
 }
 

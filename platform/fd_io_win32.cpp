@@ -132,6 +132,10 @@ int StandardOutputFd() {
     return 1;
 }
 
+void WidenPipe(int) {
+    // A pipe's buffer is fixed by whoever made it.
+}
+
 OpenFileFacts FactsOf(int fd, const std::string& pathForMessages) {
     const HANDLE handle = win32::HandleOf(fd);
     OpenFileFacts facts;

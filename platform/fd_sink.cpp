@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::uint64_t kSmallCopy = 64u << 10;
+constexpr std::size_t kDirectWrite = 64u << 10;
 
 }  // namespace
 
@@ -50,6 +51,11 @@ std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
 }
 
 void FdSink::Write(const std::uint8_t* data, std::size_t n) {
+    // Callers that buffer for themselves write large blocks, which need no second copy.
+    if (used_ == 0 && n >= kDirectWrite) {
+        WriteOut(data, n);
+        return;
+    }
     if (used_ + n > capacity_) {
         Flush();
         if (n >= capacity_) {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -59,6 +61,26 @@ std::string RandomTemporaryName(const std::string& folder) {
     }
     return JoinPath(folder, name);
 }
+
+// Holds the termination signals back while a temporary name is made and listed, so that a
+// handler never runs between the two and misses the name.
+class SignalsHeldBack {
+  public:
+    SignalsHeldBack() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            sigaddset(&held, signalNumber);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeldBack(const SignalsHeldBack&) = delete;
+    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+  private:
+    sigset_t previous_;
+};
 
 bool IsOurTemporaryName(std::string_view name) {
     const auto hasShape = [name](std::string_view prefix) {
@@ -199,11 +221,18 @@ void PendingFile::OpenUnnamed(const std::string& folder) {
 void PendingFile::OpenNamed(const std::string& folder) {
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name = JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX");
-        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        UniqueFd fd;
+        int listed = -1;
+        {
+            const SignalsHeldBack held;
+            fd = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+            if (fd.Get() >= 0) {
+                listed = ListInProgressFile(name.c_str());
+            }
+        }
         if (fd.Get() < 0) {
             ThrowErrno(errno, folder);
         }
-        const int listed = ListInProgressFile(name.c_str());
         // Another run's clean-up may have found the file in the moment before our lock: then it
         // is gone or about to go, and another name is taken.
         const bool lockedByOther =
@@ -286,14 +315,21 @@ void PendingFile::LinkUnnamed() {
     ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name = RandomTemporaryName(folder_);
-        if (link(name) != 0) {
+        int linked = 0;
+        {
+            const SignalsHeldBack held;
+            linked = link(name);
+            if (linked == 0) {
+                listed_ = ListInProgressFile(name.c_str());
+            }
+        }
+        if (linked != 0) {
             if (errno == EEXIST) {
                 continue;
             }
             ThrowErrno(errno, destination_);
         }
         temporaryName_ = std::move(name);
-        listed_ = ListInProgressFile(temporaryName_.c_str());
         RenameNamedIntoPlace();
         return;
     }

@@ -24,6 +24,7 @@ QUOB_TEST_LOCALE=ru_RU.UTF-8
 quob_jobs() { echo "${QUOB_JOBS:-$(nproc)}"; }
 
 # quob_has_package NAME: whether a machine without dpkg has what the Debian package NAME gives.
+# A package without a probe here counts as missing there.
 quob_has_package() {
     local lib
     case "$1" in
@@ -33,6 +34,7 @@ quob_has_package() {
         pkg-config) command -v pkg-config || command -v pkgconf ;;
         qt6-base-dev) compgen -G "/usr/lib*/cmake/Qt6Widgets" || compgen -G "/usr/lib*/*/cmake/Qt6Widgets" ;;
         libgl-dev) [ -e /usr/include/GL/gl.h ] ;;
+        qt6-translations-l10n) compgen -G "/usr/share/qt6/translations/qtbase_ru.qm" ;;
         libgtest-dev) [ -e /usr/include/gtest/gtest.h ] ;;
         libgmock-dev) [ -e /usr/include/gmock/gmock.h ] ;;
         fontconfig) command -v fc-list ;;
@@ -136,12 +138,11 @@ quob_install_missing() {
     quob_generate_test_locale
 }
 
-# quob_fresh_build_dir DIR [KEEP...]: empties DIR (but for the KEEP entries) when its cache comes
-# from another source folder, another generator or a compiler that is gone, all of which make
-# CMake refuse or misbuild.
+# quob_fresh_build_dir DIR: empties DIR when its cache comes from another source folder, another
+# generator or a compiler that is gone, all of which make CMake refuse or misbuild. Folders inside
+# it with a cache of their own (the presets' builds) stay: each is checked when it is used.
 quob_fresh_build_dir() {
     local dir="$1"
-    shift
     local cache="$dir/CMakeCache.txt"
     [ -f "$cache" ] || return 0
     local home generator compiler reason=""
@@ -157,13 +158,10 @@ quob_fresh_build_dir() {
     fi
     [ -z "$reason" ] && return 0
     echo "$dir/ was $reason: starting it afresh"
-    local entry keep name
+    local entry
     for entry in "$dir"/* "$dir"/.[!.]*; do
         [ -e "$entry" ] || continue
-        name="${entry##*/}"
-        for keep in "$@"; do
-            [ "$name" = "$keep" ] && continue 2
-        done
+        [ -f "$entry/CMakeCache.txt" ] && continue
         rm -rf "$entry"
     done
 }
@@ -171,8 +169,7 @@ quob_fresh_build_dir() {
 # quob_build [CMAKE_OPTION...]: configures and builds build/ with Ninja.
 quob_build() {
     local build_type="${QUOB_BUILD_TYPE:-RelWithDebInfo}"
-    # The presets' own folders live inside build/ and are checked when they are used.
-    quob_fresh_build_dir build dev release asan fuzz
+    quob_fresh_build_dir build
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@" >/dev/null
     cmake --build build -j "$(quob_jobs)"
 }

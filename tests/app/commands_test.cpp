@@ -14,6 +14,7 @@
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/qt_text.h"
 
 namespace quob {
 namespace {
@@ -26,21 +27,11 @@ using test::FakePerson;
 using test::FileFixture;
 using test::MakeFolder;
 using test::ModeOf;
+using test::Names;
 using test::ReadFile;
 using test::RunningAsRoot;
+using test::Utf8;
 using test::WriteFile;
-
-QString Utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QStringList Names(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names) {
-        list << Utf8(name);
-    }
-    return list;
-}
 
 // Everything a failed command must leave as it was.
 struct Snapshot {

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_text.h"
+
 namespace quob {
 namespace {
 
-QStringList Names(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names) {
-        list << QString::fromUtf8(name);
-    }
-    return list;
-}
+using test::Names;
 
 TEST(MainWindowStateTest, SortedInsertionIgnoresCaseAndKeepsArrivalOfEquals) {
     MainWindowState state(QString{});

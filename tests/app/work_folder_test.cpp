@@ -221,5 +221,40 @@ TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
     EXPECT_NO_THROW(CleanStaleWorkFolders(At("missing")));
 }
 
+// Run as root, the clean-up could delete anything; another user's entries stay, even when their
+// process is gone and the lock is stale, and no new work folder takes such a name.
+TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give files to another user";
+    }
+    constexpr uid_t kOtherUser = 4242;
+    const std::string folder = At("QUOB05TEMPLY8");
+    {
+        LockHolder deadOwner(folder);
+        ASSERT_TRUE(deadOwner.Locked());
+    }
+    ASSERT_TRUE(Exists(folder + ".lock"));
+    ASSERT_EQ(::chown((folder + ".lock").c_str(), kOtherUser, kOtherUser), 0);
+    constexpr std::array<float, 5> kTakenByOther{0.0f, 0.0f, 0.0f, 0.0f, 0.9f};
+    const std::string lockOnly = At(WorkFolderName(kTakenByOther));
+    {
+        LockHolder deadOwner(lockOnly);
+        ASSERT_TRUE(deadOwner.Locked());
+    }
+    ASSERT_EQ(::chown((lockOnly + ".lock").c_str(), kOtherUser, kOtherUser), 0);
+    MakeFolder(folder);
+
+    CleanStaleWorkFolders(Root());
+    EXPECT_TRUE(Exists(folder + ".lock"));
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_TRUE(Exists(lockOnly + ".lock"));
+
+    auto lease = WorkFolderLease::Create(Root(), Drawing({kTakenByOther, kSecond}));
+    EXPECT_EQ(lease->Path(), At(WorkFolderName(kSecond)));
+    struct stat info {};
+    ASSERT_EQ(::lstat((lockOnly + ".lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+}
+
 }  // namespace
 }  // namespace quob

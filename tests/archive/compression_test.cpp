@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "codec/rle.h"
-#include "test_support.h"
+#include "tests/support/byte_builders.h"
 #include "tests/support/memory_bytes.h"
 
 namespace quob::test {

@@ -10,7 +10,9 @@
 #include "messages/error_texts.h"
 #include "platform/codepage.h"
 #include "platform/errno_error.h"
-#include "test_support.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {

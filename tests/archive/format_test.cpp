@@ -7,18 +7,13 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "messages/error_texts.h"
-#include "test_support.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 class FormatTest : public ::testing::TestWithParam<std::uint8_t> {
   protected:

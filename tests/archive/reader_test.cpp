@@ -14,27 +14,14 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "base/error.h"
-#include "test_support.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {
-
-// An archive from its parts: method, entry texts (each gets its terminator), extra catalog text
-// after the last entry, and the data region.
-Bytes MakeArchive(std::uint8_t method, std::initializer_list<std::string> entries,
-                  const Bytes& data, const std::string& trailingText = "") {
-    Bytes archive = BytesOf("QUOB1");
-    archive.push_back(method);
-    archive.push_back(0x01);
-    for (const std::string& entry : entries) {
-        archive.insert(archive.end(), entry.begin(), entry.end());
-        archive.push_back(0x02);
-    }
-    archive.insert(archive.end(), trailingText.begin(), trailingText.end());
-    archive.push_back(0x01);
-    archive.insert(archive.end(), data.begin(), data.end());
-    return archive;
-}
 
 Bytes Sample(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);

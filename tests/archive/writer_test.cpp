@@ -10,7 +10,11 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "codec/rle.h"
-#include "test_support.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {

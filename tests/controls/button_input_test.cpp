@@ -5,7 +5,7 @@
 #include <QWindow>
 
 #include "controls/skin_pictures.h"
-#include "tests/controls/button_test_support.h"
+#include "tests/support/button_host.h"
 
 using quob::SDButton;
 using quob::test::ButtonHost;

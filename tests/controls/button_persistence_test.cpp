@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "controls/stored_buttons.h"
 #include "resources/resource_paths.h"
-#include "tests/controls/button_test_support.h"
+#include "tests/support/button_host.h"
 
 using quob::PropertyBag;
 using quob::SDButton;

@@ -25,6 +25,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
+#include "tests/support/qt_files.h"
 #include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
 #include "windows/qt_translations.h"
@@ -36,17 +37,6 @@ namespace {
 template <std::size_t N>
 QByteArray Bytes(const char (&literal)[N]) {
     return QByteArray(literal, N - 1);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList ListedMembers(const frm_prog& window) {

@@ -6,7 +6,7 @@
 
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
-#include "tests/codec/rle_test_support.h"
+#include "tests/codec/rle_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1 << 16)) {

@@ -8,7 +8,7 @@
 
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
-#include "tests/codec/rle_test_support.h"
+#include "tests/codec/rle_model.h"
 #include "tests/support/memory_bytes.h"
 
 namespace {

@@ -1,49 +1,15 @@
 #pragma once
 
-// Helpers shared by the codec tests: hex byte lists and a plain, byte-at-a-time model of the
-// encoder and decoder to compare the fast engine with.
+// A plain, byte-at-a-time model of the encoder and decoder to compare the fast engine with.
 
 #include <cstdint>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "codec/rle.h"
+#include "tests/support/byte_builders.h"
 
 namespace quob::test {
-
-// "00 01 FF" -> {0x00, 0x01, 0xFF}
-inline ByteBuffer Hex(const std::string& text) {
-    ByteBuffer bytes;
-    std::istringstream in(text);
-    std::string item;
-    while (in >> item) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(item, nullptr, 16)));
-    }
-    return bytes;
-}
-
-inline ByteBuffer Concat(std::initializer_list<ByteBuffer> parts) {
-    ByteBuffer all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-inline ByteBuffer Repeat(std::uint8_t value, std::size_t n) {
-    return ByteBuffer(n, value);
-}
-
-// 01 02 ... FE
-inline ByteBuffer Ascending254() {
-    ByteBuffer bytes;
-    for (int v = 1; v <= 0xFE; ++v) {
-        bytes.push_back(static_cast<std::uint8_t>(v));
-    }
-    return bytes;
-}
 
 // The encoder as one loop over the bytes, the zero-count limit kept by shifting a segment
 // boundary by one byte.

@@ -1,5 +1,8 @@
 #pragma once
 
+// A skinned button in a window of its own, a mouse that delivers input as the window system does,
+// and comparisons of what the button shows with its skin pictures.
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>

@@ -1,7 +1,6 @@
 #pragma once
 
-// What the archive and file-layer tests share beyond the common support: byte strings from
-// text, and an observer that records what it was told.
+// An archive observer that writes down everything it is told.
 
 #include <gtest/gtest.h>
 
@@ -11,17 +10,8 @@
 
 #include "archive/archive.h"
 #include "messages/error_texts.h"
-#include "tests/support/file_contents.h"
-#include "tests/support/file_size_limit.h"
-#include "tests/support/temp_folder.h"
 
 namespace quob::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes BytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 // Records every call as a line of text, in order.
 class RecordingObserver : public ArchiveObserver {

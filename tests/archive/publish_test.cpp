@@ -1,0 +1,312 @@
+// The one way a file is published, and the rules every writer shares: links in shared folders,
+// read-only targets, dead temporaries, FIFOs, free space, and names shown in messages.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "archive/archive.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "messages/error_texts.h"
+#include "platform/fd_io.h"
+#include "platform/in_progress_files.h"
+#include "platform/io_faults.h"
+#include "platform/published_file.h"
+#include "platform/shown_text.h"
+#include "tests/support/byte_builders.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/temp_folder.h"
+
+namespace quob::test {
+namespace {
+
+constexpr uid_t kOtherUser = 4242;
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    const std::set<std::string> names = EntryNames(folder);
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+std::vector<std::string> TemporariesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : EntriesOf(folder)) {
+        if (name.rfind(".quob-", 0) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+void Publish(const std::string& target, const std::string& text, PublishRules rules = {}) {
+    PendingFile file(target, rules);
+    WriteAll(file.Fd(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), target);
+    file.Publish();
+}
+
+class PublishTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        DisarmFaults();
+        EXPECT_EQ(InProgressFileCount(), 0u) << "every temporary name is forgotten once gone";
+    }
+    TempFolder dir_;
+};
+
+// Both ways to a name: unnamed and linked, or (where the file system has no unnamed files) a
+// locked temporary renamed into place. Either way nothing but the target is left.
+TEST_F(PublishTest, NewAndReplacedFilesAppearWholeAndLeaveNothingBeside) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
+        const std::string folder = dir_.Make(unnamed ? "unnamed" : "named");
+        if (!unnamed) {
+            ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
+        }
+        Publish(folder + "/new", "fresh");
+        WriteFile(folder + "/old", "previous");
+        ::chmod((folder + "/old").c_str(), 0640);
+        Publish(folder + "/old", "replaced");
+        DisarmFaults();
+
+        EXPECT_EQ(ReadFile(folder + "/new"), "fresh");
+        EXPECT_EQ(ReadFile(folder + "/old"), "replaced");
+        EXPECT_EQ(ModeOf(folder + "/new"), DefaultFileMode());
+        EXPECT_EQ(ModeOf(folder + "/old"), 0640u) << "a replaced file keeps its mode";
+        EXPECT_EQ(EntriesOf(folder), (std::vector<std::string>{"new", "old"}));
+    }
+}
+
+TEST_F(PublishTest, AnAbandonedFileLeavesTheTargetAsItWas) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
+        const std::string folder = dir_.Make(unnamed ? "unnamed" : "named");
+        WriteFile(folder + "/target", "previous");
+        if (!unnamed) {
+            ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
+        }
+        {
+            PendingFile file(folder + "/target");
+            WriteAll(file.Fd(), reinterpret_cast<const std::uint8_t*>("half"), 4, "target");
+            EXPECT_EQ(InProgressFileCount(), unnamed ? 0u : 1u);
+        }
+        DisarmFaults();
+        EXPECT_EQ(ReadFile(folder + "/target"), "previous");
+        EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"target"});
+    }
+}
+
+// What a signal handler does: every temporary name in progress is unlinked at once.
+TEST_F(PublishTest, FilesInProgressCanBeRemovedAllAtOnce) {
+    ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
+    PendingFile first(dir_ / "a");
+    PendingFile second(dir_ / "b");
+    EXPECT_EQ(TemporariesIn(dir_.Path()).size(), 2u);
+    RemoveInProgressFiles();
+    EXPECT_EQ(TemporariesIn(dir_.Path()).size(), 0u);
+}
+
+// A child that holds the lock of a temporary, as a live writer does, until it is killed.
+class LiveWriter {
+  public:
+    explicit LiveWriter(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+            ::flock(fd, LOCK_EX);
+            (void)!::write(ready[1], "y", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        char answer = 0;
+        (void)!::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LiveWriter() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
+    const std::string folder = dir_.Make("shared");
+    WriteFile(folder + "/.quob-dead01", "killed run");
+    WriteFile(folder + "/.quob-rle-dead02", "earlier build");
+    WriteFile(folder + "/.quob-notours-at-all", "other shape");
+    WriteFile(folder + "/.quobx-abcdef", "other prefix");
+    const LiveWriter writer(folder + "/.quob-alive1");
+    if (RunningAsRoot()) {
+        WriteFile(folder + "/.quob-other1", "another user's");
+        ASSERT_EQ(::chown((folder + "/.quob-other1").c_str(), kOtherUser, kOtherUser), 0);
+    }
+
+    Publish(folder + "/result", "x");
+
+    std::vector<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
+                                         "result"};
+    if (RunningAsRoot()) {
+        expected.insert(expected.begin() + 2, ".quob-other1");
+    }
+    EXPECT_EQ(EntriesOf(folder), expected);
+}
+
+TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
+    WriteFile(dir_ / "archive.quob", "previous");
+    ASSERT_EQ(::chmod((dir_ / "archive.quob").c_str(), 0444), 0);
+    try {
+        Publish(dir_ / "archive.quob", "new");
+        FAIL() << "a read-only file must not be replaced";
+    } catch (const Error& error) {
+        EXPECT_NE(DescribeError(error).find("только для чтения"), std::string::npos)
+            << DescribeError(error);
+        EXPECT_NE(DescribeError(error).find(dir_ / "archive.quob"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "previous");
+    EXPECT_EQ(EntriesOf(dir_.Path()), std::vector<std::string>{"archive.quob"});
+
+    PublishRules members;
+    members.refuseReadOnly = false;
+    members.links = LinkAtTarget::Replace;
+    Publish(dir_ / "archive.quob", "member", members);
+    EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "member");
+}
+
+// The kernel's protected_symlinks rule, whatever the system's setting: in a sticky folder that
+// everyone may write to, a link is followed only when it is ours or the folder owner's.
+TEST_F(PublishTest, LinksInSharedStickyFoldersAreFollowedOnlyWhenTrusted) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs root to make links that belong to another user";
+    }
+    struct Case {
+        const char* label;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"stranger's link in /tmp-like folder", 01777, 0, kOtherUser, false},
+        {"own link there", 01777, 0, 0, true},
+        {"the folder owner's link there", 01777, kOtherUser, kOtherUser, true},
+        {"stranger's link in a non-sticky folder", 0777, 0, kOtherUser, true},
+        {"stranger's link in a sticky folder others cannot write", 01755, 0, kOtherUser, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string folder = dir_.Make("shared" + std::to_string(index++));
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        const std::string victim = dir_ / ("victim" + std::to_string(index));
+        WriteFile(victim, "precious");
+        const std::string link = folder + "/x.quob";
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        if (c.followed) {
+            Publish(link, "through the link");
+            EXPECT_EQ(ReadFile(victim), "through the link");
+            struct stat info {};
+            ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        } else {
+            try {
+                Publish(link, "through the link");
+                ADD_FAILURE() << "the link was followed";
+            } catch (const Error& error) {
+                EXPECT_NE(DescribeError(error).find("символическая ссылка"), std::string::npos)
+                    << DescribeError(error);
+            }
+            EXPECT_EQ(ReadFile(victim), "precious");
+        }
+    }
+}
+
+TEST_F(PublishTest, AFifoIsNeverWaitedFor) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    try {
+        OpenRegularFileForReading(dir_ / "pipe");
+        FAIL() << "a FIFO opened as a file";
+    } catch (const Error& error) {
+        EXPECT_NE(DescribeError(error).find("не является обычным файлом"), std::string::npos);
+    }
+}
+
+// A member replaced by a FIFO after the folder was listed fails the save with a message, at
+// once, and the previous archive stays.
+TEST_F(PublishTest, MemberSwappedForAFifoDuringASaveFailsClearly) {
+    const std::string source = dir_.Make("source");
+    WriteFile(source + "/a.txt", "first");
+    WriteFile(source + "/b.txt", "second");
+    WriteFile(dir_ / "x.quob", "previous");
+    class SwappingObserver : public RecordingObserver {
+      public:
+        explicit SwappingObserver(std::string victim) : victim_(std::move(victim)) {}
+        void OnItem(const std::string& name) override {
+            RecordingObserver::OnItem(name);
+            if (!swapped_) {
+                swapped_ = true;
+                ::unlink(victim_.c_str());
+                ::mkfifo(victim_.c_str(), 0600);
+            }
+        }
+
+      private:
+        std::string victim_;
+        bool swapped_ = false;
+    } observer(source + "/b.txt");
+
+    EXPECT_FALSE(CreateArchive(source, dir_ / "x.quob", kMethodRle, observer));
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_NE(observer.errors[0].find("b.txt"), std::string::npos) << observer.errors[0];
+    EXPECT_EQ(ReadFile(dir_ / "x.quob"), "previous");
+}
+
+TEST_F(PublishTest, FreeSpaceIsCheckedBeforeAnythingIsWritten) {
+    EXPECT_NO_THROW(RequireFreeSpace(dir_.Path(), 1024, 1, kReasonExtracting, "x.quob"));
+    try {
+        RequireFreeSpace(dir_ / "not/yet/made", std::uint64_t{1} << 62, 3, kReasonExtracting,
+                         "x.quob");
+        FAIL() << "4 EiB fit";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), kErrorNoSpace);
+        EXPECT_NE(DescribeError(error).find("Ничего не записано"), std::string::npos);
+        EXPECT_NE(DescribeError(error).find("распаковки"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "not"));
+}
+
+TEST(ShownText, ControlCharactersAreWrittenOut) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"Архив Ёлки.quob", "Архив Ёлки.quob"},
+        {"\x1b]0;pwned\x07.txt", "\\x1b]0;pwned\\x07.txt"},
+        {"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\u009b31m"},
+        {"lone\x9b", "lone\\x9b"},
+        {"cut\xd0", "cut\\xd0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownText(c.in), c.out) << c.in;
+    }
+}
+
+}  // namespace
+}  // namespace quob::test
