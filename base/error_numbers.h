@@ -63,6 +63,8 @@ enum ErrorNumber : int {
 
     // The tool's bare run-length stream commands; path: the input, "-" for standard input.
     kErrorNotAStream = -1234101,
+    // pack to "-" while standard output is a terminal.
+    kErrorArchiveToTerminal = -1234102,
 
     // Memory ran out where no more particular text applies.
     kErrorOutOfMemory = -1234200,

@@ -178,6 +178,8 @@ std::string DescribeError(const Error& failure) {
         case kErrorCopyIntoItself:
             return "Нельзя скопировать папку " + path + " в " + name +
                    ": это она сама или папка внутри неё.";
+        case kErrorArchiveToTerminal:
+            return "Архив не выводится на терминал: направьте стандартный вывод в файл или канал.";
         case kErrorNotAStream:
             return (facts.path == "-" ? std::string("Стандартный ввод") : "Файл " + path) +
                    " не является потоком RLE Quorvane QUOB.";

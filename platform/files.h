@@ -43,6 +43,19 @@ bool IsNamedFile(const std::string& path);
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
+// One entry directly inside a folder, as a listing sees it: links are not followed.
+struct FolderEntry {
+    std::string name;
+    PathKind kind = PathKind::kOther;  // kRegular, kFolder, kLink or kOther
+    // Hidden by the system's rule: a name starting with "." here, the hidden or system mark on
+    // Windows.
+    bool hidden = false;
+    std::uint64_t size = 0;  // of a regular file
+};
+
+// Every entry of folder but "." and "..", in no particular order.
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+
 // Copies source (a regular file) to destination, replacing a file or symbolic link there (never
 // following it). The copy gets its name only when complete (PendingFile), so a failure leaves
 // destination as it was; it is not flushed to disk (see MakeFolderDurable). progress, when given,

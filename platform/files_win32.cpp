@@ -199,6 +199,44 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     return names;
 }
 
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(SearchPattern(folder).c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && FolderExists(folder)) {
+            return {};
+        }
+        win32::ThrowError(error, folder);
+    }
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const DWORD attributes = found.dwFileAttributes;
+        FolderEntry entry;
+        entry.name = win32::Utf8(name);
+        entry.kind = IsLink(attributes)                          ? PathKind::kLink
+                     : IsFolder(attributes)                      ? PathKind::kFolder
+                     : (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::kOther
+                                                                 : PathKind::kRegular;
+        entry.hidden = win32::IsHiddenOrSystem(attributes);
+        if (entry.kind == PathKind::kRegular) {
+            entry.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        }
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        win32::ThrowError(error, folder);
+    }
+    return entries;
+}
+
 void CopyFileReplacing(const std::string& source, const std::string& destination,
                        const std::function<void(std::uint64_t bytesDone)>& progress) {
     UniqueFd input = OpenRegularFileForReading(source);

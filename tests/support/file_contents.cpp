@@ -73,28 +73,22 @@ bool Exists(const PathArg& path) {
     return fs::exists(fs::symlink_status(path.Get(), ignored));
 }
 
-#ifdef _WIN32
 unsigned ModeOf(const PathArg& path) {
-    const fs::perms perms = fs::symlink_status(path.Get()).permissions();
-    return static_cast<unsigned>(perms & fs::perms::all) & 0666;
-}
-
-bool RunningAsRoot() {
-    return false;
-}
-#else
-unsigned ModeOf(const PathArg& path) {
-    struct stat info {};
-    if (::lstat(path.Get().c_str(), &info) != 0) {
-        throw std::runtime_error("cannot look at " + path.Get().string() + ": " +
-                                 std::strerror(errno));
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path.Get(), error);
+    if (error || !fs::exists(status)) {
+        throw std::runtime_error("cannot look at " + Utf8Of(path.Get()) + ": " + error.message());
     }
-    return info.st_mode & 07777;
+    // std::filesystem's permission bits are the POSIX ones, set-id and sticky bits included.
+    return static_cast<unsigned>(status.permissions()) & 07777;
 }
 
 bool RunningAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
     return ::geteuid() == 0;
-}
 #endif
+}
 
 }  // namespace quob::test

@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/support/person_script.h"
@@ -73,9 +75,15 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
         paints_.Watch(ProgressWindow());
     }
 
+    // Runs at each progress item, after the screen was updated (e.g. to close the window then).
+    std::function<void()> atProgressItem;
+
     void ProgressItem(const QString& name) override {
         paints_.Changed();  // the item line gets name now
         WidgetPerson::ProgressItem(name);
+        if (atProgressItem) {
+            std::exchange(atProgressItem, nullptr)();
+        }
         busyWhileWorking.push_back(BusyCursorShown());
         const progress* window = ProgressWindow();
         if (window == nullptr) {

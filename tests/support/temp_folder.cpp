@@ -29,14 +29,14 @@ void OpenUpFolders(const fs::path& folder) {
 }  // namespace
 
 #ifdef _WIN32
+// The C library there has no mkdtemp: a random name, created exclusively, does the same.
 TempFolder::TempFolder() {
-    std::mt19937 generator{std::random_device{}()};
+    std::random_device seed;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder =
-            fs::temp_directory_path() / ("quob-test-" + std::to_string(generator() % 1000000000));
-        std::error_code error;
-        if (fs::create_directory(folder, error)) {
-            path_ = Utf8Of(folder);
+        const fs::path candidate =
+            fs::temp_directory_path() / ("quob-test-" + std::to_string(seed()));
+        if (fs::create_directory(candidate)) {
+            path_ = Utf8Of(candidate);
             return;
         }
     }

@@ -132,6 +132,8 @@ class FrmProgTest : public QObject {
     void chooseStartsInTheFolderOfTheLastArchive();
     void renameBoxIsWideEnoughForTheName();
     void errorBoxComesOverAPaintedProgressWindow();
+    void terminationDuringWorkClosesAndKeepsTheArchive_data();
+    void terminationDuringWorkClosesAndKeepsTheArchive();
     void busyCursorWhileACommandWorksButNotOverDialogs();
     void doubleClickOnAButtonActsOnce();
     void membersThatDoNotDecodeOpenWithOneWarning();
@@ -871,6 +873,45 @@ void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
     QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
     Click(window_->cmd(5));
     QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+}
+
+void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive_data() {
+    QTest::addColumn<bool>("duringSave");
+    QTest::newRow("during a save") << true;
+    QTest::newRow("during an open") << false;
+}
+
+// A logout or kill asks the window to close while an archive is written or read: the work is
+// abandoned, nothing is shown, the window closes, the work folder goes and every archive stays.
+void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
+    QFETCH(bool, duringSave);
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(300000, 'a'));
+    AddFile(QStringLiteral("b.bin"), QByteArray(200, 'b'));
+    const QString archive = Path(QStringLiteral("x.quob"));
+    Type(window_->fl(), archive);
+    Click(window_->cmd(5));
+    const QByteArray saved = ReadBytes(archive);
+    QVERIFY(!saved.isEmpty());
+    AddFile(QStringLiteral("c.bin"), QByteArray(5000, 'c'));
+    const QString workFolder = QString::fromStdString(window_->WorkFolder());
+    const std::size_t messagesBefore = person_->messages.size();
+
+    person_->atProgressItem = [this] { window_->CloseForTermination(); };
+    if (duringSave) {
+        Click(window_->cmd(5));
+    } else {
+        person_->fileAnswers.push_back(archive);
+        Click(window_->cmd(0));
+    }
+    QTRY_VERIFY(!window_->isVisible());
+    QCOMPARE(person_->messages.size(), messagesBefore);
+    QCOMPARE(ReadBytes(archive), saved);
+    QCOMPARE(FilesIn(Path(QString())), QStringList({"a.bin", "b.bin", "c.bin", "x.quob"}));
+    QVERIFY(!QFileInfo::exists(workFolder));
+    QVERIFY(window_->WorkFolder().empty());
+    QCOMPARE(QDir(temp_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 }  // namespace quob::test
