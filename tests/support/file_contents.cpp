@@ -68,6 +68,25 @@ std::set<std::string> EntryNames(const PathArg& folder) {
     return names;
 }
 
+std::map<std::string, std::string> FolderContents(const PathArg& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.Get())) {
+        const std::string name = Utf8Of(entry.path().filename());
+        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<not a file>";
+    }
+    return files;
+}
+
+std::vector<std::string> TemporariesIn(const PathArg& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : EntryNames(folder)) {
+        if (name.rfind(".quob-", 0) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
 bool Exists(const PathArg& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path.Get(), ignored));
