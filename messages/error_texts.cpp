@@ -191,6 +191,8 @@ std::string DescribeError(const Error& failure) {
                    " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
         case kErrorAbandoned:
             return "Работа прервана: программа закрывается.";
+        case kErrorStopped:
+            return "Работа прервана.";
         case kErrorOutOfMemory:
             return "Недостаточно памяти.";
         default:

@@ -17,6 +17,8 @@ inline constexpr const char* kExtractTitle = "РасQUOBовка";
 inline constexpr const char* kExtractDefaultFolderName = "Архив Quorvane Quob";
 inline constexpr const char* kExtractDone = "Файлы успешно распакованы!";
 inline constexpr const char* kNewArchiveFileName = "Новый архив.quob";
+// Asked when the person presses Escape or closes the window while the progress window is up.
+inline constexpr const char* kStopQuestion = "Прервать текущую операцию?";
 
 // What the commands tell the person besides the core's failures (messages/error_texts.h).
 inline constexpr const char* kHiddenName =
