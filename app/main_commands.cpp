@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -165,6 +166,11 @@ void MainWindowCommands::cmd_Click(int index) {
 void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
     try {
         steps();
+    } catch (const Error& failure) {
+        // A stop the person asked for is no failure to tell them about.
+        if (failure.number() != kErrorStopped) {
+            ShowFailure(QString::fromStdString(DescribeFailure(failure)));
+        }
     } catch (const std::exception& failure) {
         ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
@@ -258,6 +264,8 @@ std::string MainWindowCommands::WorkFolder() const {
 // work folder untouched; only a complete read takes their place.
 bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archivePath) {
     std::unique_ptr<WorkFolderLease> fresh = WorkFolderLease::Create(tempBase_);
+    const std::array<bool, kCompressionCount> comprBefore{state_.ComprCheck(0),
+                                                          state_.ComprCheck(1)};
     PersonObserver observer(person_, [this](std::uint8_t methodCode) {
         try {
             compr_Click(methodCode);
@@ -270,6 +278,12 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     try {
         if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
             fresh->RemoveAndRelease();
+            if (person_.StopRequested()) {
+                // Stopped, the open did not happen: the pair shows the list's method again.
+                for (int index = 0; index < kCompressionCount; ++index) {
+                    state_.SetComprCheck(index, comprBefore[index]);
+                }
+            }
             return false;
         }
         names = SortedMemberNames(fresh->Path());

@@ -30,7 +30,7 @@ class PersonObserver : public ArchiveObserver {
     const QStringList& KeptAsStored() const { return keptAsStored_; }
 
   private:
-    void StopWhenAbandoned() const;
+    void StopWhenAsked() const;
 
     Person& person_;
     QStringList keptAsStored_;

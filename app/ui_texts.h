@@ -16,6 +16,8 @@ inline constexpr const char* kExtractTitle = "РасQUOBовка";
 inline constexpr const char* kExtractDefaultFolderName = "Архив Quorvane Quob";
 inline constexpr const char* kExtractDone = "Файлы успешно распакованы!";
 inline constexpr const char* kNewArchiveFileName = "Новый архив.quob";
+// Asked when the person presses Escape or closes the window while the progress window is up.
+inline constexpr const char* kStopQuestion = "Прервать текущую операцию?";
 
 // quob-gui --help.
 inline constexpr const char* kWindowProgramDescription =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_stream.h"
 #include "base/error.h"
 
 namespace quob {
@@ -37,6 +38,9 @@ class ArchiveObserver {
     // Reader only: the member, under method 1, is not a consistent stream and was written as
     // stored. The person must be told; the read goes on.
     virtual void OnKeptAsStored(const std::string& name) = 0;
+    // Reader only, when existing files are kept: a file of the member's name was there and is
+    // left as it was; the member is not written.
+    virtual void OnKeptExisting(const std::string& /*name*/) {}
 };
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
@@ -54,6 +58,12 @@ class ArchiveObserver {
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
+// The same archive written at archiveFd's current position (an anonymous file), archiveName
+// naming it in messages. Nothing is published or removed: after a failure the caller discards
+// what was written.
+bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
+                       const std::string& archiveName, std::uint8_t methodCode,
+                       ArchiveObserver& observer);
 
 // Reads the archive into destFolder (created when missing), decoding every member; a member under
 // method 1 that is not a consistent stream is written as stored and reported through
@@ -65,15 +75,26 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 // destFolder's file system. Each member appears under its name only when complete; only a failure
 // while writing (a full disk) can leave the members written before it. Under Kept the members
 // are flushed to disk once, after the last one.
+// With ExistingFiles::Keep a member whose name is already taken in destFolder (by a file or a
+// symbolic link) is not written: the file stays as it was and observer.OnKeptExisting names it.
 // Failures are shown through observer.ShowError; returns true on success.
 enum class ExtractedFilesAre { Kept, Scratch };
+enum class ExistingFiles { Replace, Keep };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     ArchiveObserver& observer,
-                    ExtractedFilesAre extracted = ExtractedFilesAre::Kept);
+                    ExtractedFilesAre extracted = ExtractedFilesAre::Kept,
+                    ExistingFiles existing = ExistingFiles::Replace);
+// The same for an archive already open as bytes (standard input); archiveName names it in
+// messages. The members are kept.
+bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
+                    const std::string& destFolder, ArchiveObserver& observer,
+                    ExistingFiles existing = ExistingFiles::Replace);
 
 struct MemberInfo {
-    std::string name;          // UTF-8
-    std::uint64_t storedSize;  // bytes in the data region (end - start, or 0 when end <= start)
+    std::string name;              // UTF-8
+    std::uint64_t storedSize = 0;  // bytes in the data region (end - start, or 0 when end <= start)
+    std::uint64_t originalSize = 0;  // with withOriginalSizes only: the length it extracts to
+    bool keptAsStored = false;       // with withOriginalSizes only: not a consistent stream
 };
 
 struct ArchiveListing {
@@ -82,12 +103,17 @@ struct ArchiveListing {
 };
 
 // Reads and checks the signature, method and catalog (names, ranges, duplicates) without
-// extracting. Throws quob::Error with the reader's messages.
-ArchiveListing ReadArchiveCatalog(const std::string& archivePath);
+// extracting. withOriginalSizes also finds each member's length when extracted: under method 1
+// from the counts of its stream, checked as TestArchive checks it, without decoding the data.
+// Throws quob::Error with the reader's messages.
+ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes = false);
+ArchiveListing ReadArchiveCatalog(ByteSource& archive, const std::string& archiveName,
+                                  bool withOriginalSizes = false);
 
 // Checks the whole archive: the catalog as above and, under method 1, whether every member is a
 // consistent stream. Writes nothing. Returns the names, in catalog order, of the members that are
 // not (an extraction keeps them as stored); throws quob::Error for a malformed archive.
 std::vector<std::string> TestArchive(const std::string& archivePath);
+std::vector<std::string> TestArchive(ByteSource& archive, const std::string& archiveName);
 
 }  // namespace quob

@@ -24,6 +24,9 @@ class ExtractionTarget {
     // Called once every check of the archive has passed and before any member is begun, with the
     // members' names (plain file names, all distinct) in catalog order. Throws to refuse.
     virtual void Prepare(const std::vector<std::string>& names) = 0;
+    // Whether the member at index is to be written at all; one that is not is left out, after the
+    // checks, and reported through observer.OnKeptExisting.
+    virtual bool Wants(std::size_t /*index*/) { return true; }
     // The sink for the member at index, which will receive `size` bytes.
     virtual ByteSink& Begin(std::size_t index, std::uint64_t size) = 0;
     // The member begun last has received all its bytes.
@@ -40,7 +43,9 @@ class ArchiveReader {
     ArchiveReader(ByteSource& bytes, std::string archivePath,
                   const std::function<void(std::uint8_t)>& onMethod = {});
 
-    ArchiveListing List() const;
+    // withOriginalSizes: each member's length when extracted too, found as Test checks it (under
+    // method 1 from the counts of its stream; the data is not decoded).
+    ArchiveListing List(bool withOriginalSizes = false) const;
 
     // Checks, under method 1, whether every member is a consistent stream; writes nothing.
     // Returns the names, in catalog order, of the members that are not (an extraction keeps them

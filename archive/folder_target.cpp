@@ -9,8 +9,12 @@
 
 namespace quob {
 
-FolderTarget::FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted)
-    : folder_(std::move(folder)), archivePath_(std::move(archivePath)), extracted_(extracted) {}
+FolderTarget::FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted,
+                           bool keepExisting)
+    : folder_(std::move(folder)),
+      archivePath_(std::move(archivePath)),
+      extracted_(extracted),
+      keepExisting_(keepExisting) {}
 
 FolderTarget::~FolderTarget() = default;
 
@@ -24,11 +28,13 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
         created_ = true;
     }
     names_ = names;
+    taken_.clear();
     for (const std::string& name : names_) {
         const PathStatus status = StatusOf(JoinPath(folder_, name), false);
         if (status.kind == PathKind::kFolder) {
             throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
         }
+        taken_.push_back(status.Exists());
     }
 }
 

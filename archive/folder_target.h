@@ -20,8 +20,10 @@ namespace quob {
 // whole. Kept members are flushed to disk once, after the last (MakeFolderDurable).
 class FolderTarget final : public ExtractionTarget {
   public:
-    // archivePath names the archive in messages.
-    FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted);
+    // archivePath names the archive in messages. keepExisting: a member whose name is taken by a
+    // file or symbolic link is not written.
+    FolderTarget(std::string folder, std::string archivePath, ExtractedFilesAre extracted,
+                 bool keepExisting = false);
     ~FolderTarget() override;
 
     // Refuses, before anything is made, members that would not fit into the free space there.
@@ -29,6 +31,7 @@ class FolderTarget final : public ExtractionTarget {
     // Creates the folder when it is missing, and refuses a member whose name is taken by a
     // folder there (a name too long for the file system shows up here too).
     void Prepare(const std::vector<std::string>& names) override;
+    bool Wants(std::size_t index) override { return !(keepExisting_ && taken_[index]); }
     ByteSink& Begin(std::size_t index, std::uint64_t size) override;
     void Commit() override;
     void Finish() override;
@@ -40,6 +43,8 @@ class FolderTarget final : public ExtractionTarget {
     std::string folder_;
     std::string archivePath_;
     ExtractedFilesAre extracted_;
+    bool keepExisting_;
+    std::vector<bool> taken_;
     bool created_ = false;
     std::vector<std::string> names_;
     std::unique_ptr<PendingFile> output_;

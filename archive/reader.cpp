@@ -89,11 +89,19 @@ ArchiveReader::ArchiveReader(ByteSource& bytes, std::string archivePath,
       archivePath_(std::move(archivePath)),
       catalog_(ReadCatalog(bytes_, archivePath_, onMethod)) {}
 
-ArchiveListing ArchiveReader::List() const {
+ArchiveListing ArchiveReader::List(bool withOriginalSizes) const {
     ArchiveListing listing;
     listing.methodCode = catalog_.methodCode;
     for (const CatalogMember& member : catalog_.members) {
-        listing.members.push_back({member.name, member.storedSize});
+        listing.members.push_back({member.name, member.storedSize, member.storedSize, false});
+    }
+    if (withOriginalSizes) {
+        UnwatchedObserver unwatched;
+        const CheckedMembers checked = CheckMembers(unwatched);
+        for (std::size_t index = 0; index < catalog_.members.size(); ++index) {
+            listing.members[index].originalSize = checked.decodedSizes[index];
+            listing.members[index].keptAsStored = checked.keptAsStored[index];
+        }
     }
     return listing;
 }
@@ -160,6 +168,12 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     std::uint64_t phaseDone = 0;
     for (std::size_t index = 0; index < catalog_.members.size(); ++index) {
         const CatalogMember& member = catalog_.members[index];
+        if (!target.Wants(index)) {
+            observer.OnKeptExisting(member.name);
+            phaseDone += member.storedSize;
+            meter.Reach(phaseDone);
+            continue;
+        }
         observer.OnItem(member.name);
         const bool keptAsStored = checked.keptAsStored[index];
         ByteSink& sink = target.Begin(index, checked.decodedSizes[index]);
@@ -189,14 +203,16 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     target.Finish();
 }
 
-bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer, ExtractedFilesAre extracted) {
-    FolderTarget target(destFolder, archivePath, extracted);
-    const bool done = RunObserved(observer, kErrorExtractFailed, archivePath, [&] {
+namespace {
+
+bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
+                 const std::string& destFolder, ArchiveObserver& observer,
+                 ExtractedFilesAre extracted, ExistingFiles existing) {
+    FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
+    const bool done = RunObserved(observer, kErrorExtractFailed, archiveName, [&] {
         observer.OnPhase(ArchivePhase::kUnpack);
-        ArchiveFile archive(archivePath);
         const ArchiveReader reader(
-            archive.Bytes(), archivePath,
+            openArchive(), archiveName,
             [&observer](std::uint8_t methodCode) { observer.OnMethod(methodCode); });
         reader.Extract(target, observer);
     });
@@ -207,14 +223,40 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
     return done;
 }
 
-ArchiveListing ReadArchiveCatalog(const std::string& archivePath) {
+}  // namespace
+
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    ArchiveObserver& observer, ExtractedFilesAre extracted,
+                    ExistingFiles existing) {
+    std::optional<ArchiveFile> archive;
+    return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
+                       archivePath, destFolder, observer, extracted, existing);
+}
+
+bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
+                    const std::string& destFolder, ArchiveObserver& observer,
+                    ExistingFiles existing) {
+    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, destFolder, observer,
+                       ExtractedFilesAre::Kept, existing);
+}
+
+ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {
     ArchiveFile archive(archivePath);
-    return ArchiveReader(archive.Bytes(), archivePath).List();
+    return ArchiveReader(archive.Bytes(), archivePath).List(withOriginalSizes);
+}
+
+ArchiveListing ReadArchiveCatalog(ByteSource& archive, const std::string& archiveName,
+                                  bool withOriginalSizes) {
+    return ArchiveReader(archive, archiveName).List(withOriginalSizes);
 }
 
 std::vector<std::string> TestArchive(const std::string& archivePath) {
     ArchiveFile archive(archivePath);
     return ArchiveReader(archive.Bytes(), archivePath).Test();
+}
+
+std::vector<std::string> TestArchive(ByteSource& archive, const std::string& archiveName) {
+    return ArchiveReader(archive, archiveName).Test();
 }
 
 }  // namespace quob

@@ -36,7 +36,8 @@ struct PlannedMember {
 // it is still there while the folder is listed: it is left out, never stored inside its successor.
 std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
                                        const std::string& archivePath) {
-    const PathStatus previous = StatusOf(archivePath, true);
+    // An archive written to a descriptor has no path (empty) and cannot be among the members.
+    const PathStatus previous = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
     std::vector<PlannedMember> members;
     for (const std::string& name : ListOrdinaryFiles(sourceFolder)) {
         PlannedMember member;
@@ -132,45 +133,65 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
     }
 }
 
-void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
-                  std::uint8_t methodCode, ArchiveObserver& observer) {
+// The members of sourceFolder, measured under methodCode, and the catalog that describes them.
+// archiveName names the archive in messages; a file at archivePath (the archive being replaced)
+// is left out.
+struct PlannedArchive {
+    std::vector<PlannedMember> members;
+    std::string catalog;
+    std::uint64_t size = 0;
+};
+
+PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& archivePath,
+                           const std::string& archiveName, std::uint8_t methodCode,
+                           ArchiveObserver& observer) {
     observer.OnPhase(ArchivePhase::kCompress);
     const MemberCodec* codec = MemberCodecFor(methodCode);
     if (codec == nullptr) {
         throw Error(kErrorUnknownSaveMethod,
-                    {.path = archivePath, .detail = std::to_string(methodCode)});
+                    {.path = archiveName, .detail = std::to_string(methodCode)});
     }
-    std::vector<PlannedMember> members = ListMembers(sourceFolder, archivePath);
-    MeasureMembers(members, *codec, observer);
-
-    const std::string catalog = BuildCatalog(members, methodCode);
-    std::uint64_t dataSize = 0;
-    for (const PlannedMember& member : members) {
-        dataSize += member.storedSize;
+    PlannedArchive plan;
+    plan.members = ListMembers(sourceFolder, archivePath);
+    MeasureMembers(plan.members, *codec, observer);
+    plan.catalog = BuildCatalog(plan.members, methodCode);
+    plan.size = plan.catalog.size();
+    for (const PlannedMember& member : plan.members) {
+        plan.size += member.storedSize;
     }
-    const std::uint64_t archiveSize = catalog.size() + dataSize;
-    CheckSizeLimit(archiveSize, archivePath);
+    CheckSizeLimit(plan.size, archiveName);
+    return plan;
+}
 
+void EmitArchive(const PlannedArchive& plan, const std::string& sourceFolder,
+                 std::uint8_t methodCode, FdSink& sink, ArchiveObserver& observer) {
     observer.OnPhase(ArchivePhase::kPack);
-    PublishRules rules;
-    rules.notDone = kReasonArchiveNotSaved;
-    PendingFile output(archivePath, rules);
-    FdSink sink(output.Fd(), archivePath);
-    sink.Write(reinterpret_cast<const std::uint8_t*>(catalog.data()), catalog.size());
+    sink.Write(reinterpret_cast<const std::uint8_t*>(plan.catalog.data()), plan.catalog.size());
     // Both passes count the source bytes read: that is what the codec reports progress in.
-    ProgressMeter meter(observer, SourceTotal(members));
+    ProgressMeter meter(observer, SourceTotal(plan.members));
     TemporaryScratchSpace scratch;
     std::uint64_t phaseDone = 0;
-    for (const PlannedMember& member : members) {
+    for (const PlannedMember& member : plan.members) {
         observer.OnItem(member.name);
         CopyMember(member, methodCode, sink, scratch, meter, phaseDone);
         phaseDone += member.sourceSize;
         meter.Reach(phaseDone);
     }
     sink.Flush();
-    if (sink.BytesWritten() != archiveSize) {
+    if (sink.BytesWritten() != plan.size) {
         throw Error(kErrorChangedWhileSaving, {.path = sourceFolder, .reason = kReasonFolder});
     }
+}
+
+void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
+                  std::uint8_t methodCode, ArchiveObserver& observer) {
+    const PlannedArchive plan =
+        PlanArchive(sourceFolder, archivePath, archivePath, methodCode, observer);
+    PublishRules rules;
+    rules.notDone = kReasonArchiveNotSaved;
+    PendingFile output(archivePath, rules);
+    FdSink sink(output.Fd(), archivePath);
+    EmitArchive(plan, sourceFolder, methodCode, sink, observer);
     output.Publish();
 }
 
@@ -180,6 +201,17 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
                    std::uint8_t methodCode, ArchiveObserver& observer) {
     return RunObserved(observer, kErrorSaveFailed, archivePath,
                        [&] { WriteArchive(sourceFolder, archivePath, methodCode, observer); });
+}
+
+bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
+                       const std::string& archiveName, std::uint8_t methodCode,
+                       ArchiveObserver& observer) {
+    return RunObserved(observer, kErrorSaveFailed, archiveName, [&] {
+        const PlannedArchive plan =
+            PlanArchive(sourceFolder, "", archiveName, methodCode, observer);
+        FdSink sink(archiveFd, archiveName);
+        EmitArchive(plan, sourceFolder, methodCode, sink, observer);
+    });
 }
 
 }  // namespace quob

@@ -57,9 +57,12 @@ enum ErrorNumber : int {
     kErrorNoFreeWorkFolderName = -1234042,
     kErrorCopyIntoItself = -1234043,  // path: the folder, name: the destination
     kErrorAbandoned = -1234044,       // the program is closing while a command works
+    kErrorStopped = -1234045,         // the person stopped the work; never shown
 
     // The tool's bare run-length stream commands; path: the input, "-" for standard input.
     kErrorNotAStream = -1234101,
+    // pack to "-" while standard output is a terminal.
+    kErrorArchiveToTerminal = -1234102,
 
     // Memory ran out where no more particular text applies.
     kErrorOutOfMemory = -1234200,

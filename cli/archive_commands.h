@@ -1,24 +1,18 @@
 #pragma once
 
 // The archive commands of the tool: pack, unpack, list, test. Each returns the exit code.
-// Failures that the core shows through its observer go to standard error.
+// Failures that the core shows through its observer go to standard error; thrown ones
+// (quob::Error) are left to the caller.
 
-#include <cstdint>
-#include <string>
+#include "cli/command_line.h"
 
 namespace quob::cli {
 
-int RunPack(const std::string& sourceFolder, const std::string& archivePath,
-            std::uint8_t methodCode);
-// A member that is not a consistent stream is written as stored, with a warning naming it on
-// standard error; the exit code stays 0.
-int RunUnpack(const std::string& archivePath, const std::string& destFolder);
-
-// Prints "<stored size>\t<name>" per member in catalog order. Throws quob::Error.
-int RunList(const std::string& archivePath);
-
-// Checks that every member decodes; names on standard error each member that does not (an
-// unpack keeps it as stored) and returns 1 then. Throws quob::Error when the archive is malformed.
-int RunTest(const std::string& archivePath);
+int RunPack(const CliRequest& request);
+int RunUnpack(const CliRequest& request);
+// Plain: "<stored size>\t<name>" per member in catalog order. Long (-l): a table with the original
+// size, stored size, method and ratio per member, and a totals line.
+int RunList(const CliRequest& request);
+int RunTest(const CliRequest& request);
 
 }  // namespace quob::cli

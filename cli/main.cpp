@@ -7,6 +7,7 @@
 #include "base/version.h"
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
+#include "cli/error_line.h"
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
 #include "cli/usage_text.h"
@@ -25,19 +26,19 @@ int Run(const CliRequest& request) {
     const std::vector<std::string>& args = request.operands;
     switch (request.command) {
         case Command::Help:
-            std::fputs(quob::cli::kHelpText, stdout);
+            std::fputs(quob::cli::HelpText(request), stdout);
             return 0;
         case Command::Version:
             std::printf("quob (Quorvane Quob) %s\n%s", quob::kVersion, quob::kVersionNotice);
             return 0;
         case Command::Pack:
-            return quob::cli::RunPack(args[0], args[1], request.methodCode);
+            return quob::cli::RunPack(request);
         case Command::Unpack:
-            return quob::cli::RunUnpack(args[0], args[1]);
+            return quob::cli::RunUnpack(request);
         case Command::List:
-            return quob::cli::RunList(args[0]);
+            return quob::cli::RunList(request);
         case Command::Test:
-            return quob::cli::RunTest(args[0]);
+            return quob::cli::RunTest(request);
         case Command::RleEncode:
             quob::cli::RunRleEncode(args[0], args[1]);
             return 0;
@@ -48,8 +49,8 @@ int Run(const CliRequest& request) {
     return kExitFailure;
 }
 
-int Fail(const std::string& description) {
-    std::fprintf(stderr, "%s\n", quob::ShownText(description).c_str());
+int Fail(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
     return kExitFailure;
 }
 
@@ -70,12 +71,12 @@ int main(int argc, char** argv) {
     try {
         code = Run(request);
     } catch (const std::exception& failure) {
-        return Fail(quob::DescribeFailure(failure));
+        return Fail(quob::cli::FailureLine(failure));
     }
     // A listing or help that could not be written out is a failure too (a full disk, a closed
     // pipe).
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return Fail("Не удалось записать в стандартный вывод.");
+        return Fail("quob: стандартный вывод: не удалось записать.");
     }
     return code;
 }

@@ -14,8 +14,6 @@ namespace quob::cli {
 namespace {
 
 constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
-constexpr const char* kStandardInputName = "стандартный ввод";
-constexpr const char* kStandardOutputName = "стандартный вывод";
 
 // Copies a stream that cannot be re-read (a pipe, a terminal) into an unlinked temporary file.
 UniqueFd Spool(int from, const std::string& fromName, std::uint64_t& size) {

@@ -12,6 +12,10 @@
 
 namespace quob::cli {
 
+// What messages call "-" as an input and as an output.
+inline constexpr const char* kStandardInputName = "стандартный ввод";
+inline constexpr const char* kStandardOutputName = "стандартный вывод";
+
 // An input the codec may read more than once. "-" is standard input: read in place when it is a
 // regular file (from its current offset), otherwise copied to an unlinked temporary file first;
 // a named pipe or device is copied the same way. Throws quob::Error when the input cannot be

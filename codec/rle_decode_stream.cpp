@@ -248,13 +248,14 @@ inline std::size_t SumPasses(const std::uint8_t* lp, std::size_t nl, const std::
     while (k < nl && cl - 1 < 254 && sumC + cl < left) {
         // The pass's repeat count, and the read of the next one, must be buffered.
         std::uint64_t passRepeats = rl;
+        unsigned chained = rl;
         std::size_t j = kr;
-        while (rl == 0xFF && j < nr) {
-            rl = rp[j++];
-            passRepeats += rl;
+        while (chained == 0xFF && j < nr) {
+            chained = rp[j++];
+            passRepeats += chained;
         }
-        if (j >= nr || rl == 0xFF) {
-            break;
+        if (j >= nr || chained == 0xFF) {
+            break;  // c and r stay as they were, for the full pass
         }
         sumC += cl;
         sumR += passRepeats;

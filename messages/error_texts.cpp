@@ -170,6 +170,8 @@ std::string DescribeError(const Error& failure) {
         case kErrorCopyIntoItself:
             return "Нельзя скопировать папку " + path + " в " + name +
                    ": это она сама или папка внутри неё.";
+        case kErrorArchiveToTerminal:
+            return "Архив не выводится на терминал: направьте стандартный вывод в файл или канал.";
         case kErrorNotAStream:
             return (facts.path == "-" ? std::string("Стандартный ввод") : "Файл " + path) +
                    " не является потоком RLE Quorvane QUOB.";
@@ -189,6 +191,8 @@ std::string DescribeError(const Error& failure) {
                    " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
         case kErrorAbandoned:
             return "Работа прервана: программа закрывается.";
+        case kErrorStopped:
+            return "Работа прервана.";
         case kErrorOutOfMemory:
             return "Недостаточно памяти.";
         default:

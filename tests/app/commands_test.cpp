@@ -328,6 +328,18 @@ TEST_F(CommandsTest, AddThatRunsLongShowsItsProgress) {
     EXPECT_EQ(WorkFile("slow.bin"), std::string(100000, 's'));
 }
 
+TEST_F(CommandsTest, StoppedAddChangesNothing) {
+    Add("kept.bin", "old content");
+    commands_->SetProgressDelay(std::chrono::milliseconds(0));
+    person_.stopsTheWork = true;
+    Add("kept.bin", std::string(100000, 'n'));
+    Add("new.bin", std::string(100000, 'n'));
+    EXPECT_EQ(state_.Members(), Names({"kept.bin"}));
+    EXPECT_EQ(WorkFile("kept.bin"), "old content");
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"kept.bin"}));
+    EXPECT_TRUE(person_.messages.empty());
+}
+
 TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
     Add("b.txt", "b");
     Add("a.txt", "a");

@@ -33,6 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"MethodWithoutValue", {"pack", "folder", "a.quob", "--method"}},
                     UsageCase{"UnknownMethod", {"pack", "folder", "a.quob", "--method", "zip"}},
                     UsageCase{"MethodOnList", {"list", "a.quob", "--method=none"}},
+                    UsageCase{"KeepOnPack", {"pack", "folder", "a.quob", "-k"}},
+                    UsageCase{"LongOnUnpack", {"unpack", "a.quob", "dest", "--long"}},
+                    UsageCase{"QuietAndVerbose", {"pack", "folder", "a.quob", "-qv"}},
+                    UsageCase{"UnknownInBundle", {"unpack", "a.quob", "dest", "-kx"}},
+                    UsageCase{"ValueOnFlag", {"unpack", "a.quob", "dest", "--quiet=yes"}},
                     UsageCase{"UnpackMissingDest", {"unpack", "a.quob"}},
                     UsageCase{"ListTwoArchives", {"list", "a.quob", "b.quob"}},
                     UsageCase{"TestNoArchive", {"test"}}, UsageCase{"RleAlone", {"rle"}},
@@ -48,11 +53,33 @@ TEST(CliInfo, VersionAndHelp) {
     EXPECT_NE(version.out.find("\nCopyright (C) "), std::string::npos);
     EXPECT_NE(version.out.find("MIT"), std::string::npos);
 
-    const RunResult help = RunQuob({"pack", "--help"});
+    const RunResult help = RunQuob({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* word : {"pack", "unpack", "list", "test", "rle encode", "rle decode",
-                             "--method none|rle", "--version"}) {
+                             "--method none|rle", "--version", "quob КОМАНДА --help"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliInfo, EachCommandHasItsOwnHelp) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> words;
+    } cases[] = {
+        {{"pack", "--help"},
+         {"quob pack [параметры] ПАПКА АРХИВ", "--method", "--quiet", "--verbose"}},
+        {{"unpack", "x.quob", "-h"}, {"quob unpack [параметры] АРХИВ ПАПКА", "--keep-old-files"}},
+        {{"--help", "list"}, {"quob list [-l] АРХИВ", "--long"}},
+        {{"test", "--help"}, {"quob test АРХИВ"}},
+        {{"rle", "decode", "--help"}, {"quob rle encode ВХОД ВЫХОД", "quob rle decode"}},
+    };
+    for (const auto& c : cases) {
+        const RunResult help = RunQuob(c.args);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.find("quob КОМАНДА --help"), std::string::npos) << c.words.front();
+        for (const char* word : c.words) {
+            EXPECT_NE(help.out.find(word), std::string::npos) << word;
+        }
     }
 }
 

@@ -133,6 +133,20 @@ TEST(RleRoundTrip, RunsAndLiteralsAcrossReadBlocks) {
     ExpectRoundTrip(longRun);
 }
 
+TEST(RleRoundTrip, RepeatCountsEndingAtAReadBoundary) {
+    // Runs of 256 to 510 bytes: every repeat count is two bytes (FF, then 00 to FE), so in a
+    // section 2 of 80,000 bytes counts end at every odd offset, 65,535 (the last byte of a 64 KiB
+    // read) and the ends of other power-of-two reads among them.
+    std::mt19937 random(4242);
+    ByteBuffer input;
+    for (int segment = 0; segment < 40000; ++segment) {
+        input.push_back(static_cast<std::uint8_t>(segment % 2 == 0 ? 0x10 : 0x20));
+        const int run = std::uniform_int_distribution<int>(256, 510)(random);
+        input.insert(input.end(), static_cast<std::size_t>(run), std::uint8_t{0x41});
+    }
+    ExpectRoundTrip(input);
+}
+
 TEST(RleRoundTrip, SmallReadsGiveTheSameStreams) {
     std::mt19937 random(99);
     const ByteBuffer input = GeneratedInput(random, 200000);

@@ -383,8 +383,8 @@ TEST_P(FaultTable, EveryFailureKeepsTheOldStateAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultTable, ::testing::ValuesIn(kOperations),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.label;
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }

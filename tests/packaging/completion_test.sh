@@ -51,7 +51,11 @@ expect 'quob list ' a.quob 'b c.QUOB' folder 'other folder'
 expect 'quob test o' 'other folder'
 expect 'quob rle encode n' notes.txt
 expect 'quob rle decode notes.txt ' a.quob 'b c.QUOB' folder notes.txt 'other folder'
-expect 'quob list --' -- --help --version
+expect 'quob list --' -- --help --version --long
+expect 'quob unpack -k a.quob -' -h --help --version -q --quiet -v --verbose -k --keep-old-files --
+expect 'quob pack -q ' folder 'other folder'
+expect 'quob list -l ' a.quob 'b c.QUOB' folder 'other folder'
+expect 'quob unpack - ' folder 'other folder'
 expect 'quob pack --m' --method
 expect 'quob list -- -' ''
 expect 'quob-gui ' a.quob 'b c.QUOB' folder 'other folder'

@@ -1,0 +1,303 @@
+// The tool as people use it at a terminal and in pipes: "-" for the archive, what pack leaves
+// out, -v, -k, list -l, names quoted on a terminal and raw in a pipe, the summary on a terminal.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "tests/support/cli_runner.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/terminal_runner.h"
+
+namespace quob::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// Runs every child with TMP pointing into a scratch folder, to see what it leaves there.
+class PrivateTemporaryFolder {
+  public:
+    PrivateTemporaryFolder() {
+        fs::create_directory(scratch_ / "tmp");
+        if (const char* old = std::getenv("TMP")) {
+            saved_ = old;
+        }
+        ::setenv("TMP", Path().c_str(), 1);
+    }
+    ~PrivateTemporaryFolder() {
+        if (saved_) {
+            ::setenv("TMP", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TMP");
+        }
+    }
+    std::string Path() const { return scratch_ / "tmp"; }
+    bool Empty() const { return fs::is_empty(Path()); }
+
+  private:
+    TempFolder scratch_;
+    std::optional<std::string> saved_;
+};
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// A folder with a.txt (runs, so RLE shrinks it) and "b c.bin", packed into folder/../a.quob.
+struct Packed {
+    TempFolder scratch;
+    std::string source = scratch / "source";
+    std::string archive = scratch / "a.quob";
+    std::map<std::string, std::string> files = {{"a.txt", std::string(5000, 'a') + "xyz"},
+                                                {"b c.bin", "\x01\x02\x03"s}};
+    explicit Packed(const char* method = "rle") {
+        fs::create_directory(source);
+        for (const auto& [name, bytes] : files) {
+            WriteFile(scratch / ("source/" + name), bytes);
+        }
+        const RunResult pack = RunQuob({"pack", source, archive, "--method", method});
+        EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    }
+};
+
+TEST(CliDash, UnpackListAndTestReadTheArchiveFromStandardInput) {
+    const Packed packed;
+    const std::string bytes = ReadFile(packed.archive);
+    const PrivateTemporaryFolder tmp;
+
+    const RunResult list = RunQuob({"list", "-"}, bytes);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, RunQuob({"list", packed.archive}).out);
+
+    const RunResult test = RunQuob({"test", "-"}, bytes);
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+
+    const std::string dest = packed.scratch / "dest";
+    const RunResult unpack = RunQuob({"unpack", "-", dest}, bytes);
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    for (const auto& [name, content] : packed.files) {
+        EXPECT_EQ(ReadFile(dest + "/" + name), content) << name;
+    }
+    EXPECT_TRUE(tmp.Empty()) << "the copy of standard input is left behind";
+}
+
+TEST(CliDash, AFailureOnStandardInputNamesStandardInput) {
+    const TempFolder scratch;  // before TMP moves, which would put it there
+    const PrivateTemporaryFolder tmp;
+    for (const char* command : {"list", "test"}) {
+        const RunResult result = RunQuob({command, "-"},
+                                         "QUOB1\x01\x01"
+                                         "a?1?9\x02\x01"s);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind("quob: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("«стандартный ввод»"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(tmp.Path()), std::string::npos) << result.err;
+    }
+    const RunResult unpack = RunQuob({"unpack", "-", scratch / "dest"}, "QUOB1\x07\x01\x01"s);
+    EXPECT_EQ(unpack.exitCode, 1);
+    EXPECT_EQ(unpack.err.find(tmp.Path()), std::string::npos) << unpack.err;
+    EXPECT_FALSE(fs::exists(scratch / "dest"));
+    EXPECT_TRUE(tmp.Empty());
+}
+
+TEST(CliDash, PackToStandardOutputWritesTheSameArchive) {
+    const Packed packed;
+    const PrivateTemporaryFolder tmp;
+    const RunResult pack = RunQuob({"pack", packed.source, "-"});
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(pack.out, ReadFile(packed.archive));
+    EXPECT_EQ(pack.err, "");
+    EXPECT_TRUE(tmp.Empty());
+
+    const RunResult verbose = RunQuob({"pack", "-v", packed.source, "-"});
+    EXPECT_EQ(verbose.out, ReadFile(packed.archive)) << "names must not go into the archive";
+    EXPECT_EQ(verbose.err, "a.txt\nb c.bin\n");
+}
+
+TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
+    const Packed packed;
+    const TerminalRunResult pack = RunQuobOnTerminal({"pack", packed.source, "-"}, true);
+    EXPECT_EQ(pack.exitCode, 1);
+    EXPECT_NE(pack.terminal.find("quob: стандартный вывод: Архив не выводится на терминал"),
+              std::string::npos)
+        << pack.terminal;
+    EXPECT_EQ(pack.terminal.find("QUOB1"), std::string::npos);
+}
+
+TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
+    TempFolder scratch;
+    WriteFile(scratch / "text.quob", "just text");
+    WriteFile(scratch / "cut.quob",
+              "QUOB1\x01\x01"
+              "a?1?2"s);
+    fs::create_directory(scratch / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+    } cases[] = {
+        {{"list", scratch / "text.quob"}, scratch / "text.quob"},
+        {{"test", scratch / "cut.quob"}, scratch / "cut.quob"},
+        {{"unpack", scratch / "missing.quob", scratch / "dest"}, scratch / "missing.quob"},
+        {{"pack", scratch / "no-folder", scratch / "new.quob"}, scratch / "no-folder"},
+        {{"pack", scratch / "folder", scratch / "folder"}, scratch / "folder"},
+        {{"rle", "decode", scratch / "text.quob", scratch / "out"}, scratch / "text.quob"},
+    };
+    for (const auto& c : cases) {
+        const RunResult result = RunQuob(c.args);
+        EXPECT_EQ(result.exitCode, 1) << c.args.front();
+        EXPECT_EQ(result.err.rfind("quob: " + c.file + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+TEST(CliPack, SaysWhatItLeftOutAndWhyUnlessQuiet) {
+    TempFolder scratch;
+    const std::string source = scratch / "source";
+    fs::create_directories(source + "/sub");
+    WriteFile(source + "/kept.txt", "x");
+    WriteFile(source + "/.hidden", "h");
+    fs::create_symlink("kept.txt", source + "/link");
+
+    const RunResult pack = RunQuob({"pack", source, scratch / "a.quob"});
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(pack.err,
+              "quob: " + source + ": не упаковано 3: подпапок 1, скрытых файлов 1, ссылок 1\n");
+
+    const RunResult quiet = RunQuob({"pack", "-q", source, scratch / "b.quob"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_EQ(RunQuob({"list", scratch / "b.quob"}).out, "3\tkept.txt\n");  // 00 00 "x"
+}
+
+TEST(CliVerbose, NamesEachMemberAsItIsPackedOrUnpacked) {
+    for (const char* method : {"none", "rle"}) {
+        SCOPED_TRACE(method);
+        const Packed packed(method);
+        const RunResult pack =
+            RunQuob({"pack", packed.source, packed.scratch / "v.quob", "-v", "--method", method});
+        EXPECT_EQ(pack.out, "a.txt\nb c.bin\n");
+        const RunResult unpack =
+            RunQuob({"unpack", "--verbose", packed.archive, packed.scratch / "d"});
+        EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+        EXPECT_EQ(unpack.out, "a.txt\nb c.bin\n");
+        EXPECT_EQ(unpack.err, "");
+    }
+}
+
+TEST(CliUnpack, KeepOldFilesLeavesExistingFilesAndNamesThem) {
+    const Packed packed;
+    const std::string dest = packed.scratch / "dest";
+    fs::create_directory(dest);
+    WriteFile(dest + "/a.txt", "mine");
+
+    const RunResult keep = RunQuob({"unpack", "-k", packed.archive, dest});
+    EXPECT_EQ(keep.exitCode, 0) << keep.err;
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "mine");
+    EXPECT_EQ(ReadFile(dest + "/b c.bin"), packed.files.at("b c.bin"));
+    EXPECT_EQ(keep.err, "quob: a.txt: уже есть в папке, оставлен как был\n");
+
+    const RunResult replace = RunQuob({"unpack", packed.archive, dest});
+    EXPECT_EQ(replace.exitCode, 0);
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), packed.files.at("a.txt"));
+    EXPECT_EQ(replace.err, "");
+}
+
+// One row of the long listing, as the columns line up.
+std::string LongRow(std::uint64_t original, std::uint64_t stored, const std::string& method,
+                    const std::string& name) {
+    const auto right = [](const std::string& text, std::size_t width) {
+        return std::string(width - text.size(), ' ') + text;
+    };
+    const std::uint64_t tenths = original == 0 ? 0 : (stored * 1000 + original / 2) / original;
+    const std::string ratio =
+        original == 0 ? "—"
+                      : std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
+    return right(std::to_string(original), 12) + " " + right(std::to_string(stored), 12) + " " +
+           right(method, 5) + " " + std::string(original == 0 ? 7 : 8 - ratio.size(), ' ') + ratio +
+           "  " + name + "\n";
+}
+
+TEST(CliList, LongListingGivesOriginalSizesMethodRatioAndTotals) {
+    for (const std::string method : {"none", "rle"}) {
+        SCOPED_TRACE(method);
+        const Packed packed(method.c_str());
+        std::map<std::string, std::uint64_t> stored;
+        const RunResult plain = RunQuob({"list", packed.archive});
+        std::istringstream lines(plain.out);
+        for (std::string line; std::getline(lines, line);) {
+            stored[line.substr(line.find('\t') + 1)] = std::stoull(line);
+        }
+
+        const RunResult list = RunQuob({"list", "-l", packed.archive});
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        const std::string rows = list.out.substr(list.out.find('\n') + 1);
+        EXPECT_EQ(rows, LongRow(5003, stored["a.txt"], method, "a.txt") +
+                            LongRow(3, stored["b c.bin"], method, "b c.bin") +
+                            LongRow(5006, stored["a.txt"] + stored["b c.bin"], method,
+                                    "всего файлов: 2"));
+    }
+}
+
+TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
+    TempFolder scratch;
+    WriteFile(scratch / "a.quob",
+              "QUOB1\x01\x01"
+              "a?1?4\x02\x01"
+              "ABC"s);
+    const RunResult list = RunQuob({"list", "-l", scratch / "a.quob"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find(LongRow(3, 3, "none", "a")), std::string::npos) << list.out;
+}
+
+TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
+    TempFolder scratch;
+    // "b c", "it's" and "del" DEL "name": what ls shows and what a script reads.
+    WriteFile(scratch / "a.quob",
+              "QUOB1\x00\x01"
+              "b c?1?2\x02"
+              "it's?2?3\x02"
+              "del\x7fname?3?4\x02"
+              "plain?4?5\x02\x01"
+              "wxyz"s);
+    const RunResult piped = RunQuob({"list", scratch / "a.quob"});
+    EXPECT_EQ(piped.out, "1\tb c\n1\tit's\n1\tdel\x7fname\n1\tplain\n");
+
+    const TerminalRunResult shown = RunQuobOnTerminal({"list", scratch / "a.quob"}, true);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(WithoutCarriageReturns(shown.terminal),
+              "1\t'b c'\n1\t'it'\\''s'\n1\t'del'$'\\177''name'\n1\tplain\n");
+}
+
+TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
+    const Packed packed;
+    const TerminalRunResult pack =
+        RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
+    EXPECT_EQ(pack.exitCode, 0);
+    const std::uint64_t stored = fs::file_size(packed.scratch / "t.quob");
+    const std::uint64_t tenths = (stored * 1000 + 5006 / 2) / 5006;
+    EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
+              "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
+                  std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %)\n");
+
+    const TerminalRunResult quiet =
+        RunQuobOnTerminal({"pack", "-q", packed.source, packed.scratch / "q.quob"}, false);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.terminal, "");
+}
+
+}  // namespace
+}  // namespace quob::test
