@@ -58,6 +58,25 @@ std::set<std::string> EntryNames(const fs::path& folder) {
     return names;
 }
 
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<not a file>";
+    }
+    return files;
+}
+
+std::vector<std::string> TemporariesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : EntryNames(folder)) {
+        if (name.rfind(".quob-", 0) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
 bool Exists(const fs::path& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));

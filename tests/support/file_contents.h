@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ std::string MakeFolder(const std::string& path);
 
 // Names of every entry directly inside folder, hidden ones included.
 std::set<std::string> EntryNames(const std::filesystem::path& folder);
+
+// name -> bytes of every entry directly inside folder; anything but a regular file reads as
+// "<not a file>".
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder);
+
+// The names inside folder that the file layer gives its temporaries (".quob-..."), sorted.
+std::vector<std::string> TemporariesIn(const std::filesystem::path& folder);
 
 // True for anything at path, a dangling symbolic link included.
 bool Exists(const std::filesystem::path& path);
