@@ -7,10 +7,12 @@
 
 namespace quob::cli {
 
-SourceSurvey SurveySource(const std::string& folder) {
+SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath) {
     namespace fs = std::filesystem;
     SourceSurvey survey;
     std::error_code error;
+    std::error_code ignored;
+    const bool archiveExists = !archivePath.empty() && fs::exists(archivePath, ignored);
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::file_status status = it->symlink_status(error);
         if (error) {
@@ -25,6 +27,8 @@ SourceSurvey SurveySource(const std::string& folder) {
             ++survey.others;
         } else if (hidden) {
             ++survey.hidden;
+        } else if (archiveExists && fs::equivalent(it->path(), archivePath, ignored)) {
+            continue;
         } else {
             ++survey.files;
             survey.bytes += it->file_size(error);
