@@ -15,7 +15,6 @@
 #include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
-#include "app/ui_texts.h"
 #include "app/work_beside_events.h"
 #include "app/work_folder.h"
 #include "archive/archive.h"
@@ -23,6 +22,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "messages/error_texts.h"
+#include "messages/ui_texts.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
@@ -58,15 +58,10 @@ std::optional<QString> StorableNameProblem(const QString& name) {
         return QString::fromStdString(DescribeNameProblem(utf8Name, *refusal));
     }
     if (name.startsWith(u'.')) {
-        return QStringLiteral(
-                   "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
-                   "в архив.")
-            .arg(Quoted(name));
+        return Text(texts::kHiddenName).arg(Quoted(name));
     }
     if (name.toUtf8().size() > kLongestNameBytes) {
-        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
-            .arg(Quoted(name))
-            .arg(kLongestNameBytes);
+        return Text(texts::kNameTooLong).arg(Quoted(name)).arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -310,17 +305,11 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         for (const QString& name : observer.KeptAsStored()) {
             quoted << Quoted(name);
         }
-        person_.MsgBox(QStringLiteral("Архив открыт, но эти файлы в нём не являются правильными "
-                                      "сжатыми потоками и взяты без распаковки, как записаны в "
-                                      "архиве: %1.")
-                           .arg(quoted.join(QStringLiteral(", "))),
+        person_.MsgBox(Text(texts::kKeptAsStored).arg(quoted.join(QStringLiteral(", "))),
                        MessageIcon::Warning);
     }
     if (!hidden.isEmpty()) {
-        ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
-                                   "Здесь такие файлы скрыты: их нет в списке, и при сохранении "
-                                   "они не попадут в архив.")
-                        .arg(hidden.join(QStringLiteral(", "))));
+        ShowFailure(Text(texts::kHiddenMembers).arg(hidden.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -404,9 +393,7 @@ void MainWindowCommands::OpenSelected() {
     }
     const QString name = state_.SelectedMember();
     if (!person_.OpenWithDesktop(QString::fromStdString(MemberPath(name)))) {
-        ShowFailure(QStringLiteral("Не удалось открыть файл %1: нет приложения для файлов "
-                                   "этого типа.")
-                        .arg(Quoted(name)));
+        ShowFailure(Text(texts::kNoApplication).arg(Quoted(name)));
     }
 }
 
@@ -430,8 +417,7 @@ void MainWindowCommands::RenameSelected() {
     const QStringList& members = state_.Members();
     for (int other = 0; other < members.size(); ++other) {
         if (other != position && SameMemberName(members.at(other), newName)) {
-            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
-                            .arg(Quoted(newName)));
+            ShowFailure(Text(texts::kNameTaken).arg(Quoted(newName)));
             return;
         }
     }
@@ -450,7 +436,7 @@ void MainWindowCommands::SaveArchive() {
     const std::string workFolder = RequireWorkFolder();
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
-        ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        ShowFailure(Text(texts::kNoArchivePath));
         TestButtons();
         return;
     }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-#include "app/ui_texts.h"
+#include "messages/ui_texts.h"
 #include "platform/desktop_open.h"
 #include "windows/progress.h"
 

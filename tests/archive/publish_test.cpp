@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "archive/archive.h"
@@ -27,21 +28,6 @@ namespace quob::test {
 namespace {
 
 constexpr uid_t kOtherUser = 4242;
-
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    const std::set<std::string> names = EntryNames(folder);
-    return std::vector<std::string>(names.begin(), names.end());
-}
-
-std::vector<std::string> TemporariesIn(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const std::string& name : EntriesOf(folder)) {
-        if (name.rfind(".quob-", 0) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
 
 void Publish(const std::string& target, const std::string& text, PublishRules rules = {}) {
     PendingFile file(target, rules);
@@ -77,7 +63,7 @@ TEST_F(PublishTest, NewAndReplacedFilesAppearWholeAndLeaveNothingBeside) {
         EXPECT_EQ(ReadFile(folder + "/old"), "replaced");
         EXPECT_EQ(ModeOf(folder + "/new"), DefaultFileMode());
         EXPECT_EQ(ModeOf(folder + "/old"), 0640u) << "a replaced file keeps its mode";
-        EXPECT_EQ(EntriesOf(folder), (std::vector<std::string>{"new", "old"}));
+        EXPECT_EQ(EntryNames(folder), (std::set<std::string>{"new", "old"}));
     }
 }
 
@@ -96,7 +82,7 @@ TEST_F(PublishTest, AnAbandonedFileLeavesTheTargetAsItWas) {
         }
         DisarmFaults();
         EXPECT_EQ(ReadFile(folder + "/target"), "previous");
-        EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"target"});
+        EXPECT_EQ(EntryNames(folder), std::set<std::string>{"target"});
     }
 }
 
@@ -153,12 +139,12 @@ TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
 
     Publish(folder + "/result", "x");
 
-    std::vector<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
-                                         "result"};
+    std::set<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
+                                      "result"};
     if (RunningAsRoot()) {
-        expected.insert(expected.begin() + 2, ".quob-other1");
+        expected.insert(".quob-other1");
     }
-    EXPECT_EQ(EntriesOf(folder), expected);
+    EXPECT_EQ(EntryNames(folder), expected);
 }
 
 TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
@@ -173,7 +159,7 @@ TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
         EXPECT_NE(DescribeError(error).find(dir_ / "archive.quob"), std::string::npos);
     }
     EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "previous");
-    EXPECT_EQ(EntriesOf(dir_.Path()), std::vector<std::string>{"archive.quob"});
+    EXPECT_EQ(EntryNames(dir_.Path()), std::set<std::string>{"archive.quob"});
 
     PublishRules members;
     members.refuseReadOnly = false;

@@ -123,7 +123,7 @@ TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
         }
         return bytes;
     };
-    for (const std::string& output : {fifo, scratch / "link"}) {
+    for (const std::string& output : {fifo, (scratch / "link").string()}) {
         SCOPED_TRACE(output);
         const RunResult encoded = RunQuob({"rle", "encode", scratch / "in", output});
         EXPECT_EQ(encoded.exitCode, 0) << encoded.err;

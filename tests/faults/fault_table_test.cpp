@@ -8,9 +8,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +23,7 @@
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
 #include "tests/support/fake_person.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
 
 namespace quob {
@@ -32,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // name -> bytes, hidden entries included
+using test::FolderContents;
+using test::WriteFile;
 
 struct Outcome {
     bool succeeded = false;
@@ -71,26 +72,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-Files Contents(const std::string& folder) {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        files[name] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : "<not a file>";
-    }
-    return files;
-}
-
 // One operation over a scratch folder of its own: Prepare lays out the old state, Run does the
 // work and says how it ended, Observe shows the state the test compares.
 class Operation {
@@ -119,17 +100,17 @@ class Pack final : public Operation {
         out_ = root + "/out";
         fs::create_directories(source_);
         fs::create_directories(out_);
-        WriteText(source_ + "/big.bin", Pattern(300 << 10, 1));
-        WriteText(source_ + "/small.txt", Pattern(5000, 2));
-        WriteText(source_ + "/empty", "");
-        WriteText(out_ + "/x.quob", "the previous archive");
+        WriteFile(source_ + "/big.bin", Pattern(300 << 10, 1));
+        WriteFile(source_ + "/small.txt", Pattern(5000, 2));
+        WriteFile(source_ + "/empty", "");
+        WriteFile(out_ + "/x.quob", "the previous archive");
     }
     Outcome Run() override {
         MessageObserver observer;
         const bool done = CreateArchive(source_, out_ + "/x.quob", method_, observer);
         return {done, observer.message};
     }
-    Files Observe() const override { return Contents(out_); }
+    Files Observe() const override { return FolderContents(out_); }
 
   private:
     std::uint8_t method_;
@@ -145,23 +126,23 @@ class Unpack final : public Operation {
         fs::create_directories(source);
         // Stored members beyond the small-copy size sit at offsets past the catalog, where a
         // copy that reads from the wrong offset shows.
-        WriteText(source + "/a.bin", Pattern(200 << 10, 3));
-        WriteText(source + "/b.bin", Pattern(150 << 10, 4));
-        WriteText(source + "/c.txt", Pattern(700, 5));
+        WriteFile(source + "/a.bin", Pattern(200 << 10, 3));
+        WriteFile(source + "/b.bin", Pattern(150 << 10, 4));
+        WriteFile(source + "/c.txt", Pattern(700, 5));
         archive_ = root + "/x.quob";
         MessageObserver observer;
         ASSERT_TRUE(CreateArchive(source, archive_, method_, observer)) << observer.message;
         dest_ = root + "/dest";
         fs::create_directories(dest_);
-        WriteText(dest_ + "/a.bin", "old a");
-        WriteText(dest_ + "/unrelated", "stays");
+        WriteFile(dest_ + "/a.bin", "old a");
+        WriteFile(dest_ + "/unrelated", "stays");
     }
     Outcome Run() override {
         MessageObserver observer;
         const bool done = ExtractArchive(archive_, dest_, observer);
         return {done, observer.message};
     }
-    Files Observe() const override { return Contents(dest_); }
+    Files Observe() const override { return FolderContents(dest_); }
     bool PublishesFileByFile() const override { return true; }
 
   private:
@@ -177,12 +158,12 @@ class RleFile final : public Operation {
         out_ = root + "/out";
         fs::create_directories(out_);
         input_ = root + "/input";
-        WriteText(input_, Pattern(400 << 10, 6));
+        WriteFile(input_, Pattern(400 << 10, 6));
         if (!encode_) {
             cli::RunRleEncode(input_, root + "/stream");
             input_ = root + "/stream";
         }
-        WriteText(out_ + "/result", "the previous output");
+        WriteFile(out_ + "/result", "the previous output");
     }
     Outcome Run() override {
         try {
@@ -193,7 +174,7 @@ class RleFile final : public Operation {
             return {false, DescribeError(error)};
         }
     }
-    Files Observe() const override { return Contents(out_); }
+    Files Observe() const override { return FolderContents(out_); }
 
   private:
     bool encode_;
@@ -218,7 +199,7 @@ class WindowCommand : public Operation {
         QStringList added;
         for (const auto& [name, bytes] : {std::pair{"big.bin", Pattern(260 << 10, 7)},
                                           std::pair{"note.txt", Pattern(900, 8)}}) {
-            WriteText(root + "/" + name, bytes);
+            WriteFile(root + "/" + name, bytes);
             added << QString::fromStdString(root + "/" + name);
         }
         commands_->AddFiles(added);
@@ -226,15 +207,15 @@ class WindowCommand : public Operation {
     }
     Files Observe() const override {
         commands_->WaitForRetiredWorkFolders();
-        Files seen = Contents(out_);
-        for (const auto& [name, bytes] : Contents(commands_->WorkFolder())) {
+        Files seen = FolderContents(out_);
+        for (const auto& [name, bytes] : FolderContents(commands_->WorkFolder())) {
             seen["work/" + name] = bytes;
         }
         for (const QString& member : state_->Members()) {
             seen["listed/" + member.toStdString()] = "";
         }
         // Nothing but this instance's work folder and its lock under the temporary folder.
-        seen["temp entries"] = std::to_string(Contents(base_).size());
+        seen["temp entries"] = std::to_string(FolderContents(base_).size());
         return seen;
     }
 
@@ -259,7 +240,7 @@ class Save final : public WindowCommand {
   public:
     void Prepare(const std::string& root) override {
         WindowCommand::Prepare(root);
-        WriteText(archive_, "the previous archive");
+        WriteFile(archive_, "the previous archive");
     }
     Outcome Run() override {
         commands_->cmd_Click(5);
@@ -274,8 +255,8 @@ class Open final : public WindowCommand {
         // The archive on disk holds other members than the work folder has now.
         const std::string other = root + "/other";
         fs::create_directories(other);
-        WriteText(other + "/first.bin", Pattern(180 << 10, 9));
-        WriteText(other + "/second.txt", Pattern(3000, 10));
+        WriteFile(other + "/first.bin", Pattern(180 << 10, 9));
+        WriteFile(other + "/second.txt", Pattern(3000, 10));
         MessageObserver observer;
         ASSERT_TRUE(CreateArchive(other, archive_, kMethodStored, observer)) << observer.message;
     }

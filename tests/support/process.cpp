@@ -1,0 +1,72 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace quob::test {
+namespace {
+
+int OpenOrNull(const std::string& path) {
+    return path.empty() ? ::open("/dev/null", O_WRONLY)
+                        : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+}  // namespace
+
+pid_t StartProcess(const ProcessLaunch& launch) {
+    // Everything the child needs is made before the fork, so that it only calls what is safe.
+    std::vector<std::string> argv{launch.program};
+    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    std::vector<std::string> environment = launch.environment;
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot start " + launch.program);
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (launch.parentFd >= 0) {
+            ::close(launch.parentFd);
+        }
+        const int in = launch.stdinFd >= 0 ? launch.stdinFd : ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(OpenOrNull(launch.stdoutPath), STDOUT_FILENO);
+        ::dup2(OpenOrNull(launch.stderrPath), STDERR_FILENO);
+        for (std::string& entry : environment) {
+            ::putenv(entry.data());
+        }
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::signal(signalNumber, SIG_DFL);
+        }
+        ::execv(launch.program.c_str(), pointers.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitProcess(pid_t pid, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace quob::test

@@ -1,0 +1,32 @@
+#pragma once
+
+// Other programs started from a test: in the background, with their output in files, and waited
+// for within a bound.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace quob::test {
+
+struct ProcessLaunch {
+    std::string program;  // a path; the search path is not used
+    std::vector<std::string> args;
+    std::vector<std::string> environment;  // NAME=value entries added to the test's own
+    std::string stdoutPath;                // empty: /dev/null
+    std::string stderrPath;                // empty: /dev/null
+    int stdinFd = -1;                      // -1: /dev/null
+    int parentFd = -1;                     // closed in the child: the test's end of a pipe
+};
+
+// Starts the program in a process group of its own, with the default action for the signals a
+// test sets aside (SIGINT, SIGTERM, SIGHUP, SIGPIPE). Throws std::runtime_error when it cannot.
+pid_t StartProcess(const ProcessLaunch& launch);
+
+// Waits for the process: its exit code, 128 + the signal's number when a signal ended it, or -1
+// when it did not end within bound (it is then killed).
+int WaitProcess(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(30));
+
+}  // namespace quob::test
