@@ -35,6 +35,9 @@ enum ErrorNumber : int {
     // detail: its own text, or kReasonOutOfMemory.
     kErrorSaveFailed = -1234023,
     kErrorExtractFailed = -1234024,
+    // A member's name that the file system would not keep as it is; path: the archive, name,
+    // reason: FileNameRefusal. Nothing is extracted.
+    kErrorNameNotForFileSystem = -1234025,
 
     // The file layer.
     kErrorFileShrank = -1234030,  // path: a file that turned out shorter than measured

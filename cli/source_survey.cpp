@@ -1,33 +1,33 @@
 #include "cli/source_survey.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "base/error.h"
+#include "platform/files.h"
 
 namespace quob::cli {
 
 SourceSurvey SurveySource(const std::string& folder) {
-    namespace fs = std::filesystem;
     SourceSurvey survey;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (error) {
-            break;
-        }
-        const bool hidden = it->path().filename().string().starts_with(".");
-        if (fs::is_symlink(status)) {
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolderEntries(folder);
+    } catch (const Error&) {
+        return survey;  // the writer reports the failure itself
+    }
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == PathKind::kLink) {
             ++survey.links;
-        } else if (fs::is_directory(status)) {
+        } else if (entry.kind == PathKind::kFolder) {
             ++survey.folders;
-        } else if (!fs::is_regular_file(status)) {
+        } else if (entry.kind != PathKind::kRegular) {
             ++survey.others;
-        } else if (hidden) {
+        } else if (entry.hidden) {
             ++survey.hidden;
         } else {
             ++survey.files;
-            survey.bytes += it->file_size(error);
+            survey.bytes += entry.size;
         }
     }
     return survey;

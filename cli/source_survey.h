@@ -8,10 +8,10 @@
 namespace quob::cli {
 
 struct SourceSurvey {
-    std::uint64_t files = 0;    // ordinary files: regular, name not starting with "."
+    std::uint64_t files = 0;    // ordinary files: regular and not hidden
     std::uint64_t bytes = 0;    // their sizes together
     std::uint64_t folders = 0;  // left out, as everything below
-    std::uint64_t hidden = 0;   // regular files whose names start with "."
+    std::uint64_t hidden = 0;   // regular files hidden by the system's rule (FolderEntry)
     std::uint64_t links = 0;    // symbolic links, whatever they point to
     std::uint64_t others = 0;   // devices, FIFOs, sockets
 };

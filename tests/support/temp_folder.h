@@ -16,7 +16,8 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ + "/" + name; }
+    // name (UTF-8) inside this folder.
+    std::filesystem::path operator/(const std::string& name) const;
     // Makes the folder `name` (and any parents) inside this one and returns its path.
     std::string Make(const std::string& name) const;
 
