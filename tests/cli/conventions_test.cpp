@@ -293,6 +293,13 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
               "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
                   std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %)\n");
 
+    // An archive kept inside its own folder is not counted on its next pack: it is not stored.
+    const std::string inside = packed.source + "/self.quob";
+    ASSERT_EQ(RunQuob({"pack", packed.source, inside}).exitCode, 0);
+    const TerminalRunResult again = RunQuobOnTerminal({"pack", packed.source, inside}, false);
+    EXPECT_EQ(again.terminal.rfind("quob: упаковано файлов: 2, байт: 5006 → ", 0), 0u)
+        << again.terminal;
+
     const TerminalRunResult quiet =
         RunQuobOnTerminal({"pack", "-q", packed.source, packed.scratch / "q.quob"}, false);
     EXPECT_EQ(quiet.exitCode, 0);
