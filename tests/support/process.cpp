@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 namespace quob::test {
 namespace {
 
-int OpenOrNull(const std::string& path) {
+int OutputFd(int fd, const std::string& path) {
+    if (fd >= 0) {
+        return fd;
+    }
     return path.empty() ? ::open("/dev/null", O_WRONLY)
                         : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
@@ -35,14 +39,19 @@ pid_t StartProcess(const ProcessLaunch& launch) {
         throw std::runtime_error("cannot start " + launch.program);
     }
     if (pid == 0) {
-        ::setpgid(0, 0);
+        if (launch.terminalFd >= 0) {
+            ::setsid();
+            ::ioctl(launch.terminalFd, TIOCSCTTY, 0);
+        } else {
+            ::setpgid(0, 0);
+        }
         if (launch.parentFd >= 0) {
             ::close(launch.parentFd);
         }
         const int in = launch.stdinFd >= 0 ? launch.stdinFd : ::open("/dev/null", O_RDONLY);
         ::dup2(in, STDIN_FILENO);
-        ::dup2(OpenOrNull(launch.stdoutPath), STDOUT_FILENO);
-        ::dup2(OpenOrNull(launch.stderrPath), STDERR_FILENO);
+        ::dup2(OutputFd(launch.stdoutFd, launch.stdoutPath), STDOUT_FILENO);
+        ::dup2(OutputFd(launch.stderrFd, launch.stderrPath), STDERR_FILENO);
         for (std::string& entry : environment) {
             ::putenv(entry.data());
         }

@@ -19,11 +19,15 @@ struct ProcessLaunch {
     std::string stdoutPath;                // empty: /dev/null
     std::string stderrPath;                // empty: /dev/null
     int stdinFd = -1;                      // -1: /dev/null
+    int stdoutFd = -1;                     // when set, in place of stdoutPath
+    int stderrFd = -1;                     // when set, in place of stderrPath
     int parentFd = -1;                     // closed in the child: the test's end of a pipe
+    int terminalFd = -1;                   // a terminal the child takes as its controlling one
 };
 
-// Starts the program in a process group of its own, with the default action for the signals a
-// test sets aside (SIGINT, SIGTERM, SIGHUP, SIGPIPE). Throws std::runtime_error when it cannot.
+// Starts the program in a process group of its own (in a session of its own, with a terminal),
+// with the default action for the signals a test sets aside (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
+// Throws std::runtime_error when it cannot.
 pid_t StartProcess(const ProcessLaunch& launch);
 
 // A child process that runs hold (true when it got hold of what it was after), tells the test
