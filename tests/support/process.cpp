@@ -55,6 +55,40 @@ pid_t StartProcess(const ProcessLaunch& launch) {
     return pid;
 }
 
+HoldingChild::HoldingChild(const std::function<bool()>& hold) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        const char answer = hold() ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    (void)!::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    holds_ = answer == 'y';
+}
+
+void HoldingChild::Kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 int WaitProcess(pid_t pid, std::chrono::milliseconds bound) {
     const auto until = std::chrono::steady_clock::now() + bound;
     int status = 0;
