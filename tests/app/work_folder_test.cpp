@@ -194,7 +194,7 @@ TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
 // Run as root, the clean-up could delete anything; another user's entries stay, even when their
 // process is gone and the lock is stale, and no new work folder takes such a name.
 TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
-    if (::geteuid() != 0) {
+    if (!test::RunningAsRoot()) {
         GTEST_SKIP() << "needs root to give files to another user";
     }
     constexpr uid_t kOtherUser = 4242;

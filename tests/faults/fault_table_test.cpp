@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultTable, ::testing::ValuesIn(kOperations
 class WorkFolderRoom : public test::FileFixture {};
 
 TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
-    if (::geteuid() != 0) {
+    if (!test::RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small tmpfs as the temporary folder needs root";
     }
     const std::string base = At("temp");

@@ -277,7 +277,7 @@ std::string OverlappingArchive() {
 }
 
 TEST_F(KillTest, AFullDiskEndToEnd) {
-    if (::geteuid() != 0) {
+    if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small tmpfs for a full disk needs root";
     }
     const fs::path disk = scratch_ / "disk";
