@@ -4,8 +4,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include "app/ui_texts.h"
 #include "base/version.h"
+#include "messages/ui_texts.h"
 
 namespace quob {
 namespace {

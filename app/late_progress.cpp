@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
+
 namespace quob {
 
 LateProgress::LateProgress(Person& person, QString statusText, QString item, std::uint64_t total,
@@ -10,7 +13,9 @@ LateProgress::LateProgress(Person& person, QString statusText, QString item, std
       statusText_(std::move(statusText)),
       item_(std::move(item)),
       total_(total),
-      showFrom_(std::chrono::steady_clock::now() + delay) {}
+      showFrom_(std::chrono::steady_clock::now() + delay) {
+    person_.ClearStopRequest();
+}
 
 LateProgress::~LateProgress() {
     if (shown_) {
@@ -29,6 +34,9 @@ void LateProgress::Bytes(std::uint64_t done) {
         person_.ProgressItem(item_);
     }
     person_.ProgressBytes(done, total_);
+    if (person_.StopRequested()) {
+        throw Error(person_.Abandoned() ? kErrorAbandoned : kErrorStopped);
+    }
 }
 
 }  // namespace quob

@@ -21,7 +21,9 @@ class LateProgress {
     LateProgress(const LateProgress&) = delete;
     LateProgress& operator=(const LateProgress&) = delete;
 
-    // done of total bytes so far.
+    // done of total bytes so far. Throws quob::Error (kErrorStopped, or kErrorAbandoned when
+    // the program is closing) once the person asked to stop, so the step must leave things as
+    // they were when it fails.
     void Bytes(std::uint64_t done);
 
   private:

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -14,13 +14,14 @@
 #include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
-#include "app/ui_texts.h"
+#include "app/work_beside_events.h"
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "messages/error_texts.h"
+#include "messages/ui_texts.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
@@ -56,15 +57,10 @@ std::optional<QString> StorableNameProblem(const QString& name) {
         return QString::fromStdString(DescribeNameProblem(utf8Name, *refusal));
     }
     if (name.startsWith(u'.')) {
-        return QStringLiteral(
-                   "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт "
-                   "в архив.")
-            .arg(Quoted(name));
+        return Text(texts::kHiddenName).arg(Quoted(name));
     }
     if (name.toUtf8().size() > kLongestNameBytes) {
-        return QStringLiteral("Слишком длинное имя: %1 (больше %2 байт).")
-            .arg(Quoted(name))
-            .arg(kLongestNameBytes);
+        return Text(texts::kNameTooLong).arg(Quoted(name)).arg(kLongestNameBytes);
     }
     return std::nullopt;
 }
@@ -82,11 +78,8 @@ QStringList SortedMemberNames(const std::string& folder) {
 // but here they are hidden files, which neither the list nor a save sees.
 QStringList HiddenMemberNames(const std::string& folder) {
     QStringList names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.' && entry.is_regular_file()) {
-            names << Quoted(QString::fromStdString(name));
-        }
+    for (const std::string& name : ListHiddenFiles(folder)) {
+        names << Quoted(QString::fromStdString(name));
     }
     names.sort();
     return names;
@@ -165,6 +158,11 @@ void MainWindowCommands::cmd_Click(int index) {
 void MainWindowCommands::ShowingFailure(const std::function<void()>& steps) {
     try {
         steps();
+    } catch (const Error& failure) {
+        // A stop the person asked for is no failure to tell them about.
+        if (failure.number() != kErrorStopped) {
+            ShowFailure(QString::fromStdString(DescribeFailure(failure)));
+        }
     } catch (const std::exception& failure) {
         ShowFailure(QString::fromStdString(DescribeFailure(failure)));
     }
@@ -258,6 +256,8 @@ std::string MainWindowCommands::WorkFolder() const {
 // work folder untouched; only a complete read takes their place.
 bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archivePath) {
     std::unique_ptr<WorkFolderLease> fresh = WorkFolderLease::Create(tempBase_);
+    const std::array<bool, kCompressionCount> comprBefore{state_.ComprCheck(0),
+                                                          state_.ComprCheck(1)};
     PersonObserver observer(person_, [this](std::uint8_t methodCode) {
         try {
             compr_Click(methodCode);
@@ -268,8 +268,17 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
+        const std::string freshFolder = fresh->Path();
+        if (!RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+                return ExtractArchive(archivePath, freshFolder, relay, ExtractedFilesAre::Scratch);
+            })) {
             fresh->RemoveAndRelease();
+            if (person_.StopRequested()) {
+                // Stopped, the open did not happen: the pair shows the list's method again.
+                for (int index = 0; index < kCompressionCount; ++index) {
+                    state_.SetComprCheck(index, comprBefore[index]);
+                }
+            }
             return false;
         }
         names = SortedMemberNames(fresh->Path());
@@ -292,17 +301,11 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         for (const QString& name : observer.KeptAsStored()) {
             quoted << Quoted(name);
         }
-        person_.MsgBox(QStringLiteral("Архив открыт, но эти файлы в нём не являются правильными "
-                                      "сжатыми потоками и взяты без распаковки, как записаны в "
-                                      "архиве: %1.")
-                           .arg(quoted.join(QStringLiteral(", "))),
+        person_.MsgBox(Text(texts::kKeptAsStored).arg(quoted.join(QStringLiteral(", "))),
                        MessageIcon::Warning);
     }
     if (!hidden.isEmpty()) {
-        ShowFailure(QStringLiteral("В архиве есть файлы, имена которых начинаются с точки: %1. "
-                                   "Здесь такие файлы скрыты: их нет в списке, и при сохранении "
-                                   "они не попадут в архив.")
-                        .arg(hidden.join(QStringLiteral(", "))));
+        ShowFailure(Text(texts::kHiddenMembers).arg(hidden.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -386,9 +389,7 @@ void MainWindowCommands::OpenSelected() {
     }
     const QString name = state_.SelectedMember();
     if (!person_.OpenWithDesktop(QString::fromStdString(MemberPath(name)))) {
-        ShowFailure(QStringLiteral("Не удалось открыть файл %1: нет приложения для файлов "
-                                   "этого типа.")
-                        .arg(Quoted(name)));
+        ShowFailure(Text(texts::kNoApplication).arg(Quoted(name)));
     }
 }
 
@@ -412,8 +413,7 @@ void MainWindowCommands::RenameSelected() {
     const QStringList& members = state_.Members();
     for (int other = 0; other < members.size(); ++other) {
         if (other != position && SameMemberName(members.at(other), newName)) {
-            ShowFailure(QStringLiteral("Файл %1 уже есть в архиве: выберите другое имя.")
-                            .arg(Quoted(newName)));
+            ShowFailure(Text(texts::kNameTaken).arg(Quoted(newName)));
             return;
         }
     }
@@ -432,14 +432,17 @@ void MainWindowCommands::SaveArchive() {
     const std::string workFolder = RequireWorkFolder();
     const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
-        ShowFailure(QStringLiteral("Не указан путь к файлу архива."));
+        ShowFailure(Text(texts::kNoArchivePath));
         TestButtons();
         return;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
-        RememberArchiveFolder(archivePath.toStdString());
+    const std::string archive = archivePath.toStdString();
+    if (RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+            return CreateArchive(workFolder, archive, methodCode, relay);
+        })) {
+        RememberArchiveFolder(archive);
     }
     TestButtons();
 }

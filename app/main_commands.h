@@ -62,7 +62,8 @@ class MainWindowCommands {
     // Opens the archive named in the path box: the reader fills a new work folder, which then
     // takes the old one's place (WorkFolder() changes). Only a complete read replaces the list
     // and the work folder; after a failure (shown by the reader) both are exactly as they were.
-    // The compression pair shows the method the reader found, even when the read then fails.
+    // The compression pair shows the method the reader found, even when the read then fails,
+    // unless the person stopped it (Person::RequestStop): then it too is as it was.
     // Members named with a leading "." are read but, being hidden files here, neither listed nor
     // saved: a message names them. Members kept as stored because they are not consistent
     // streams are named in one warning after the open. A path box naming no ordinary file

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 
 namespace quob {
@@ -54,6 +55,29 @@ class Person {
     virtual void ProgressBytes(std::uint64_t done, std::uint64_t total) = 0;
     virtual void ProgressEnd() = 0;
 
+    // Asks whether to stop the work in progress (an archive read or write, a long copy), with
+    // Yes and No; true to stop. Asked while the progress is shown, never by the commands.
+    virtual bool ConfirmStop() = 0;
+
+    // The person chose to stop the work in progress: it ends at its next progress step, leaving
+    // every archive and the work folder as they were before the command, and says nothing of it.
+    // Dialogs and messages go on as usual. Cleared when the next work begins.
+    void RequestStop() { stopRequested_ = true; }
+    void ClearStopRequest() { stopRequested_ = false; }
+    // A stop was asked for, or the program is closing (Abandon).
+    bool StopRequested() const { return stopRequested_ || abandoned_; }
+    // Asks (unless a stop is already under way) and requests the stop on Yes; returns whether
+    // the work in progress is to stop.
+    bool AskToStop() {
+        if (!StopRequested()) {
+            if (!ConfirmStop()) {
+                return false;
+            }
+            RequestStop();
+        }
+        return true;
+    }
+
     // The program must close now (a logout, a termination signal): the archive read or write in
     // progress stops at its next progress step, leaving every archive as it was; dialogs answer
     // as if cancelled and messages are no longer shown.
@@ -61,7 +85,9 @@ class Person {
     bool Abandoned() const { return abandoned_; }
 
   private:
-    bool abandoned_ = false;
+    // Atomic: work running beside the window's thread looks at them at its progress steps.
+    std::atomic<bool> abandoned_ = false;
+    std::atomic<bool> stopRequested_ = false;
 };
 
 // Turns the dialog filter "description|pattern|description|pattern" into name filters for a

@@ -13,22 +13,23 @@ PersonObserver::PersonObserver(Person& person, std::function<void(std::uint8_t)>
     : person_(person), onMethod_(std::move(onMethod)) {}
 
 void PersonObserver::OnBegin() {
+    person_.ClearStopRequest();
     person_.ProgressBegin();
 }
 
 void PersonObserver::OnPhase(ArchivePhase phase) {
     person_.ProgressPhase(QString::fromStdString(PhaseText(phase)));
-    StopWhenAbandoned();
+    StopWhenAsked();
 }
 
 void PersonObserver::OnItem(const std::string& name) {
     person_.ProgressItem(QString::fromStdString(name));
-    StopWhenAbandoned();
+    StopWhenAsked();
 }
 
 void PersonObserver::OnBytes(std::uint64_t done, std::uint64_t total) {
     person_.ProgressBytes(done, total);
-    StopWhenAbandoned();
+    StopWhenAsked();
 }
 
 void PersonObserver::OnMethod(std::uint8_t methodCode) {
@@ -46,7 +47,7 @@ void PersonObserver::OnKeptAsStored(const std::string& name) {
 }
 
 void PersonObserver::ShowError(const Error& failure) {
-    if (person_.Abandoned()) {
+    if (person_.Abandoned() || failure.number() == kErrorStopped) {
         return;
     }
     person_.MsgBox(QString::fromStdString(ShownText(DescribeError(failure))), MessageIcon::Stop);
@@ -54,9 +55,12 @@ void PersonObserver::ShowError(const Error& failure) {
 
 // The writer and reader leave every archive as it was when a failure ends them, so stopping is
 // a failure like any other, only not shown.
-void PersonObserver::StopWhenAbandoned() const {
+void PersonObserver::StopWhenAsked() const {
     if (person_.Abandoned()) {
         throw Error(kErrorAbandoned);
+    }
+    if (person_.StopRequested()) {
+        throw Error(kErrorStopped);
     }
 }
 

@@ -23,6 +23,12 @@ void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
 }
 
 void FolderTarget::Prepare(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (const std::optional<FileNameRefusal> refusal = FileNameProblem(name)) {
+            throw Error(kErrorNameNotForFileSystem,
+                        {.path = archivePath_, .name = name, .reason = static_cast<int>(*refusal)});
+        }
+    }
     if (!FolderExists(folder_)) {
         CreateFolders(folder_);
         created_ = true;

@@ -35,6 +35,9 @@ enum ErrorNumber : int {
     // detail: its own text, or kReasonOutOfMemory.
     kErrorSaveFailed = -1234023,
     kErrorExtractFailed = -1234024,
+    // A member's name that the file system would not keep as it is; path: the archive, name,
+    // reason: FileNameRefusal. Nothing is extracted.
+    kErrorNameNotForFileSystem = -1234025,
 
     // The file layer.
     kErrorFileShrank = -1234030,  // path: a file that turned out shorter than measured
@@ -57,6 +60,7 @@ enum ErrorNumber : int {
     kErrorNoFreeWorkFolderName = -1234042,
     kErrorCopyIntoItself = -1234043,  // path: the folder, name: the destination
     kErrorAbandoned = -1234044,       // the program is closing while a command works
+    kErrorStopped = -1234045,         // the person stopped the work; never shown
 
     // The tool's bare run-length stream commands; path: the input, "-" for standard input.
     kErrorNotAStream = -1234101,

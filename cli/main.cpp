@@ -12,6 +12,7 @@
 #include "cli/termination.h"
 #include "cli/usage_text.h"
 #include "messages/error_texts.h"
+#include "platform/console.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     quob::cli::RemoveTemporariesOnTermination();
     CliRequest request;
     try {
-        request = quob::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        request = quob::cli::ParseCommandLine(quob::ToolArguments(argc, argv));
     } catch (const quob::cli::UsageError& e) {
         std::fprintf(stderr, "quob: %s\n%s\n", quob::ShownText(e.what()).c_str(),
                      quob::cli::kHelpHint);

@@ -1,33 +1,51 @@
 #include "cli/source_survey.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
+#include "platform/files.h"
+
 namespace quob::cli {
 
-SourceSurvey SurveySource(const std::string& folder) {
-    namespace fs = std::filesystem;
+SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath) {
     SourceSurvey survey;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (error) {
-            break;
+    PathStatus archive;
+    try {
+        archive = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
+    } catch (const Error&) {
+        // Not there to be left out then; the writer reports what is wrong with the path.
+    }
+    const auto isArchive = [&](const FolderEntry& entry) {
+        if (!archive.Exists() || entry.size != archive.size) {
+            return false;
         }
-        const bool hidden = it->path().filename().string().starts_with(".");
-        if (fs::is_symlink(status)) {
+        try {
+            return StatusOf(JoinPath(folder, entry.name), false).IsSameFileAs(archive);
+        } catch (const Error&) {
+            return false;  // gone or unreadable: the writer will say so
+        }
+    };
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolderEntries(folder);
+    } catch (const Error&) {
+        return survey;  // the writer reports the failure itself
+    }
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == PathKind::kLink) {
             ++survey.links;
-        } else if (fs::is_directory(status)) {
+        } else if (entry.kind == PathKind::kFolder) {
             ++survey.folders;
-        } else if (!fs::is_regular_file(status)) {
+        } else if (entry.kind != PathKind::kRegular) {
             ++survey.others;
-        } else if (hidden) {
+        } else if (entry.hidden) {
             ++survey.hidden;
+        } else if (isArchive(entry)) {
+            continue;
         } else {
             ++survey.files;
-            survey.bytes += it->file_size(error);
+            survey.bytes += entry.size;
         }
     }
     return survey;

@@ -8,17 +8,18 @@
 namespace quob::cli {
 
 struct SourceSurvey {
-    std::uint64_t files = 0;    // ordinary files: regular, name not starting with "."
+    std::uint64_t files = 0;    // ordinary files: regular and not hidden
     std::uint64_t bytes = 0;    // their sizes together
     std::uint64_t folders = 0;  // left out, as everything below
-    std::uint64_t hidden = 0;   // regular files whose names start with "."
+    std::uint64_t hidden = 0;   // regular files hidden by the system's rule (FolderEntry)
     std::uint64_t links = 0;    // symbolic links, whatever they point to
     std::uint64_t others = 0;   // devices, FIFOs, sockets
 };
 
-// Looks at the entries directly inside folder without following links. A folder that cannot be
-// read gives an empty survey: the writer reports that failure itself.
-SourceSurvey SurveySource(const std::string& folder);
+// Looks at the entries directly inside folder without following links; the file at archivePath
+// (the archive being replaced, which is never stored in itself) does not count. A folder that
+// cannot be read gives an empty survey: the writer reports that failure itself.
+SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath);
 
 // "не упаковано 3: подпапок 1, скрытых файлов 2", or empty when nothing was left out.
 std::string LeftOutNote(const SourceSurvey& survey);

@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC 12 takes some std::string concatenations at -O3 for overlapping copies (its bug 105329);
+# the Linux build keeps the warning.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # -static takes winpthread from its archive as well.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

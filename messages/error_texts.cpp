@@ -6,6 +6,7 @@
 
 #include "archive/format.h"
 #include "base/error_numbers.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
 
 namespace quob {
@@ -153,6 +154,13 @@ std::string DescribeError(const Error& failure) {
             return StopFailure(facts, "сохранить");
         case kErrorExtractFailed:
             return StopFailure(facts, "распаковать");
+        case kErrorNameNotForFileSystem:
+            return "Файл " + name + " из архива " + path + " нельзя записать под этим именем: " +
+                   (facts.reason == static_cast<int>(FileNameRefusal::kDeviceName)
+                        ? std::string("в Windows это имя устройства, а не файла")
+                        : std::string(
+                              "в Windows имя файла не может кончаться точкой или пробелом")) +
+                   ". Ничего не распаковано.";
         case kErrorFileShrank:
             return "Файл " + path + " изменился во время работы: он короче, чем ожидалось.";
         case kErrorNotAFile:
@@ -191,6 +199,8 @@ std::string DescribeError(const Error& failure) {
                    " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
         case kErrorAbandoned:
             return "Работа прервана: программа закрывается.";
+        case kErrorStopped:
+            return "Работа прервана.";
         case kErrorOutOfMemory:
             return "Недостаточно памяти.";
         default:
@@ -226,7 +236,9 @@ std::string DescribeErrno(int errorNumber, const std::string& path) {
         case ENOTDIR:
             return "Путь " + quoted + " проходит не через папку.";
         case ENOSPC:
+#ifdef EDQUOT  // no disk quotas in the C runtime of Windows
         case EDQUOT:
+#endif
             return "Недостаточно места на диске для " + quoted + ".";
         case EROFS:
             return "Диск с " + quoted + " доступен только для чтения.";

@@ -1,44 +1,32 @@
 #include "platform/codepage.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "base/error.h"
-#include "base/error_numbers.h"
+#include "platform/codepage_system.h"
 
 namespace quob {
 
 namespace {
 
 // Both directions as tables, made once per process from the system's converter: a name costs a
-// lookup per character instead of a converter of its own.
+// lookup per character instead of a converter of its own. The same rules apply to what each
+// system's converter gives, so every system reads and writes the same bytes.
 class Windows1251Tables {
   public:
     Windows1251Tables() {
-        const iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1251");
-        if (converter == reinterpret_cast<iconv_t>(-1)) {
-            throw Error(kErrorNoCodePage);
-        }
+        const std::array<std::string, 256> decodings = SystemWindows1251Decodings();
         for (int byte = 0; byte < 256; ++byte) {
-            char in = static_cast<char>(byte);
-            char* inPointer = &in;
-            std::size_t inLeft = 1;
-            char* outPointer = decoded_[byte].bytes;
-            std::size_t outLeft = sizeof decoded_[byte].bytes;
-            ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-            if (::iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
-                static_cast<std::size_t>(-1)) {
-                decoded_[byte].length =
-                    static_cast<std::uint8_t>(sizeof decoded_[byte].bytes - outLeft);
+            const std::string& utf8 = decodings[static_cast<std::size_t>(byte)];
+            if (!utf8.empty() && utf8.size() <= sizeof decoded_[byte].bytes) {
+                utf8.copy(decoded_[byte].bytes, utf8.size());
+                decoded_[byte].length = static_cast<std::uint8_t>(utf8.size());
             }
         }
-        ::iconv_close(converter);
         // Byte 0x98 is the one Windows-1251 leaves unassigned. The code page's home platform
         // turns it into U+0098 and back, so names holding it came from there and must survive a
-        // round trip; iconv knows no such pair.
+        // round trip; not every converter knows that pair.
         if (decoded_[kUnassignedByte].length == 0) {
             decoded_[kUnassignedByte] = {{'\xC2', '\x98', 0}, 2};
         }

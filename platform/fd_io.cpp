@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "platform/errno_error.h"
+#include "platform/fd_io_system.h"
 #include "platform/io_faults.h"
 #include "platform/temp_base.h"
 
@@ -20,21 +21,12 @@ namespace quob {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
-constexpr std::uint64_t kKernelCopyChunk = 8u << 20;
-constexpr std::uint64_t kSmallCopy = 64u << 10;
-constexpr std::size_t kDirectWrite = 64u << 10;
-
 std::string JoinedTemporaryPattern(const std::string& folder, const char* name) {
     std::string pattern = folder.empty() ? std::string(".") : folder;
     if (pattern.back() != '/') {
         pattern += '/';
     }
     return pattern + name;
-}
-
-[[noreturn]] void ThrowShorterThanExpected(const std::string& path) {
-    throw Error(kErrorFileShrank, {.path = path});
 }
 
 bool IsKernelCopyUnsupported(int errorNumber) {
@@ -113,6 +105,63 @@ std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+int StandardInputFd() {
+    return STDIN_FILENO;
+}
+
+int StandardOutputFd() {
+    WidenPipe(STDOUT_FILENO);
+    return STDOUT_FILENO;
+}
+
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a smaller pipe only costs speed
+    }
+#else
+    (void)fd;
+#endif
+}
+
+OpenFileFacts FactsOf(int fd, const std::string& pathForMessages) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+    OpenFileFacts facts;
+    facts.isFolder = S_ISDIR(info.st_mode);
+    facts.isRegular = S_ISREG(info.st_mode);
+    if (facts.isRegular) {
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        facts.size = static_cast<std::uint64_t>(info.st_size);
+        facts.position = static_cast<std::uint64_t>(position < 0 ? 0 : position);
+    }
+    return facts;
+}
+
+std::size_t ReadSome(int fd, std::uint8_t* dst, std::size_t n, const std::string& pathForMessages) {
+    for (;;) {
+        const ssize_t got = ::read(fd, dst, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            ThrowErrno(errno, pathForMessages);
+        }
+    }
+}
+
+UniqueFd OpenStreamForWriting(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0) {
+        ThrowErrno(errno, path);
+    }
+    WidenPipe(fd.Get());
+    return fd;
+}
+
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages) {
     while (n > 0) {
         const int injected = InjectedFault(FaultyCall::Write);
@@ -167,108 +216,37 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
     return done;
 }
 
-std::unique_ptr<ByteSource> FileRangeSource::Slice(std::uint64_t offset, std::uint64_t size) {
-    return std::make_unique<FileRangeSource>(fd_, offset_ + offset, size, path_);
-}
-
-FdSink::FdSink(int fd, std::string path) : FdSink(fd, std::move(path), kBlockSize) {}
-
-FdSink::FdSink(int fd, std::string path, std::uint64_t expectedBytes)
-    : fd_(fd),
-      path_(std::move(path)),
-      capacity_(static_cast<std::size_t>(
-          std::clamp<std::uint64_t>(expectedBytes, 1, static_cast<std::uint64_t>(kBlockSize)))),
-      buffer_(new std::uint8_t[capacity_]) {}
-
-void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
-    WriteAll(fd_, data, n, path_);
-    written_ += n;
-}
-
-std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
-    if (auto* file = dynamic_cast<FileRangeSource*>(&in)) {
-        CopyFrom(file->Fd(), file->Offset(), file->Size(), file->Path(), progress);
-        return file->Size();
-    }
-    return ByteSink::WriteFrom(in, progress);
-}
-
-void FdSink::Write(const std::uint8_t* data, std::size_t n) {
-    // Callers that buffer for themselves write large blocks, which need no second copy.
-    if (used_ == 0 && n >= kDirectWrite) {
-        WriteOut(data, n);
-        return;
-    }
-    if (used_ + n > capacity_) {
-        Flush();
-        if (n >= capacity_) {
-            WriteOut(data, n);
-            return;
-        }
-    }
-    std::memcpy(buffer_.get() + used_, data, n);
-    used_ += n;
-}
-
-void FdSink::Flush() {
-    const std::size_t pending = used_;
-    used_ = 0;
-    WriteOut(buffer_.get(), pending);
-}
-
-void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
-                      const std::string& inPath, const CopyProgress& progress) {
-    // A small file costs less read into the buffer, where it shares one write with its
-    // neighbours, than as a kernel copy of its own.
-    if (length <= kSmallCopy && used_ + length <= capacity_) {
-        FileRangeSource source(inFd, inOffset, length, inPath);
-        used_ += source.ReadAt(0, buffer_.get() + used_, static_cast<std::size_t>(length));
-        if (progress) {
-            progress(length);
-        }
-        return;
-    }
-    Flush();
+std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
+                         const std::string& inPath, const std::string& outPath,
+                         const CopyProgress& progress, bool& works) {
     std::uint64_t done = 0;
-    while (done < length && kernelCopyWorks_) {
+    while (done < length && works) {
         off_t from = static_cast<off_t>(inOffset + done);
         const std::size_t chunk =
-            static_cast<std::size_t>(std::min(length - done, kKernelCopyChunk));
+            static_cast<std::size_t>(std::min(length - done, kCopyProgressStep));
         const int injected = InjectedFault(FaultyCall::KernelCopy);
         const ssize_t copied = injected != 0
                                    ? (errno = injected, -1)
-                                   : ::copy_file_range(inFd, &from, fd_, nullptr, chunk, 0);
+                                   : ::copy_file_range(inFd, &from, outFd, nullptr, chunk, 0);
         if (copied < 0) {
             if (errno == EINTR) {
                 continue;
             }
             if (IsKernelCopyUnsupported(errno) && done == 0) {
-                kernelCopyWorks_ = false;
+                works = false;
                 break;
             }
-            ThrowErrno(errno, path_);
+            ThrowErrno(errno, outPath);
         }
         if (copied == 0) {
             ThrowShorterThanExpected(inPath);
         }
         done += static_cast<std::uint64_t>(copied);
-        written_ += static_cast<std::uint64_t>(copied);
         if (progress) {
             progress(done);
         }
     }
-    FileRangeSource source(inFd, inOffset, length, inPath);
-    std::uint64_t sinceReport = 0;
-    while (done < length) {
-        const std::size_t got = source.ReadAt(done, buffer_.get(), capacity_);
-        WriteOut(buffer_.get(), got);
-        done += got;
-        sinceReport += got;
-        if (progress && (sinceReport >= kKernelCopyChunk || done == length)) {
-            progress(done);
-            sinceReport = 0;
-        }
-    }
+    return done;
 }
 
 namespace {

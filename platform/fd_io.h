@@ -42,6 +42,35 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks = t
 
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
 
+// The process's standard input and output as descriptors of this layer, carrying bytes as they
+// are (no text-mode line ends).
+int StandardInputFd();
+// Standard output, with a pipe there widened (WidenPipe).
+int StandardOutputFd();
+
+// What an open descriptor reads from or writes to.
+struct OpenFileFacts {
+    bool isFolder = false;
+    // A file with a size and a position (not a pipe, terminal or device).
+    bool isRegular = false;
+    std::uint64_t size = 0;
+    // The current offset of a regular file.
+    std::uint64_t position = 0;
+};
+OpenFileFacts FactsOf(int fd, const std::string& pathForMessages);
+
+// Reads up to n bytes at the descriptor's current position; 0 only at the end of the input.
+std::size_t ReadSome(int fd, std::uint8_t* dst, std::size_t n, const std::string& pathForMessages);
+
+// A pipe holds 64 KiB by default, so a fast writer waits for its reader every 64 KiB; a larger
+// one (up to what the system allows a process) lets both run in longer stretches. Anything but a
+// pipe is left as it is, and so is a pipe that cannot grow.
+void WidenPipe(int fd);
+
+// Opens path for writing as it stands, for a FIFO, a device or another stream: never created,
+// truncated or replaced. A pipe is widened.
+UniqueFd OpenStreamForWriting(const std::string& path);
+
 // Writes all n bytes at the descriptor's current position, retrying short writes.
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string& pathForMessages);
 

@@ -90,7 +90,10 @@ bool IsNamedFile(const std::string& path) {
     return IsRegular(path, true);
 }
 
-std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
+namespace {
+
+// The regular files directly inside folder (links not followed), hidden ones or the others.
+std::vector<std::string> ListRegularFiles(const std::string& folder, bool hidden) {
     DirHandle dir(folder);
     std::vector<std::string> names;
     for (;;) {
@@ -103,7 +106,7 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
             break;
         }
         const std::string name = entry->d_name;
-        if (IsHiddenName(name)) {
+        if (IsHiddenName(name) != hidden) {
             continue;
         }
         bool regular = entry->d_type == DT_REG;
@@ -123,6 +126,53 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
+    return ListRegularFiles(folder, false);
+}
+
+std::vector<std::string> ListHiddenFiles(const std::string& folder) {
+    return ListRegularFiles(folder, true);
+}
+
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
+    DirHandle dir(folder);
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.Get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                ThrowErrno(errno, folder);
+            }
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;  // removed while we listed
+            }
+            ThrowErrno(errno, JoinPath(folder, name));
+        }
+        FolderEntry found;
+        found.name = name;
+        found.kind = S_ISREG(info.st_mode)   ? PathKind::kRegular
+                     : S_ISDIR(info.st_mode) ? PathKind::kFolder
+                     : S_ISLNK(info.st_mode) ? PathKind::kLink
+                                             : PathKind::kOther;
+        found.hidden = IsHiddenName(name);
+        found.size =
+            found.kind == PathKind::kRegular ? static_cast<std::uint64_t>(info.st_size) : 0;
+        entries.push_back(std::move(found));
+    }
+    return entries;
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& destination,
@@ -214,6 +264,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
         return folder + name;
     }
     return folder + "/" + name;
+}
+
+std::optional<FileNameRefusal> FileNameProblem(const std::string&) {
+    return std::nullopt;  // every name an archive may hold is a file name here
 }
 
 }  // namespace quob

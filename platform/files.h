@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,23 @@ bool IsNamedFile(const std::string& path);
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
+// Names of the regular files directly inside folder whose names start with "." (hidden), sorted
+// by their bytes.
+std::vector<std::string> ListHiddenFiles(const std::string& folder);
+
+// One entry directly inside a folder, as a listing sees it: links are not followed.
+struct FolderEntry {
+    std::string name;
+    PathKind kind = PathKind::kOther;  // kRegular, kFolder, kLink or kOther
+    // Hidden by the system's rule: a name starting with "." here, the hidden or system mark on
+    // Windows.
+    bool hidden = false;
+    std::uint64_t size = 0;  // of a regular file
+};
+
+// Every entry of folder but "." and "..", in no particular order.
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
+
 // Copies source (a regular file) to destination, replacing a file or symbolic link there (never
 // following it). The copy gets its name only when complete (PendingFile), so a failure leaves
 // destination as it was; it is not flushed to disk (see MakeFolderDurable). progress, when given,
@@ -67,5 +85,18 @@ void RemoveFolderTree(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Why the file system would not keep a name as the name of a file exactly as it is.
+enum class FileNameRefusal {
+    // A device name of Windows (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$,
+    // CONOUT$, in any letter case, with or without an extension): it would open the device.
+    kDeviceName = 1,
+    // A name ending in a dot or a space, which Windows would silently shorten.
+    kTrailingDotOrSpace,
+};
+
+// Empty when the file system keeps name as it is (every name that an archive may hold, but on
+// Windows).
+std::optional<FileNameRefusal> FileNameProblem(const std::string& name);
 
 }  // namespace quob

@@ -1,10 +1,14 @@
 #include "platform/in_progress_files.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
+
+#ifdef _WIN32
+#include "platform/win32_support.h"
+#else
+#include <limits.h>
+#include <unistd.h>
+#endif
 
 namespace quob {
 namespace {
@@ -12,9 +16,27 @@ namespace {
 // One writer owns a slot from claim to release; the handler reads only slots marked ready.
 enum SlotState : int { kFree = 0, kClaimed = 1, kReady = 2 };
 
+#ifdef _WIN32
+// Windows runs the removal on a thread of its own for a console's Ctrl+C or close, not in a
+// signal handler: it may convert the path for the wide API.
+constexpr std::size_t kPathRoom = 8192;
+void RemoveListedFile(const char* path) noexcept {
+    try {
+        ::DeleteFileW(win32::LongPath(path).c_str());
+    } catch (...) {
+        // No memory left while ending: the next run's clean-up removes the file.
+    }
+}
+#else
+constexpr std::size_t kPathRoom = PATH_MAX;
+void RemoveListedFile(const char* path) noexcept {
+    ::unlink(path);
+}
+#endif
+
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[kPathRoom];
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
@@ -27,7 +49,7 @@ Slot slots[kSlotCount];
 
 int ListInProgressFile(const char* path) noexcept {
     const std::size_t length = std::strlen(path);
-    if (length >= PATH_MAX) {
+    if (length >= kPathRoom) {
         return -1;
     }
     for (int token = 0; token < kSlotCount; ++token) {
@@ -51,7 +73,7 @@ void ForgetInProgressFile(int token) noexcept {
 void RemoveInProgressFiles() noexcept {
     for (Slot& slot : slots) {
         if (slot.state.load(std::memory_order_acquire) == kReady) {
-            ::unlink(slot.path);
+            RemoveListedFile(slot.path);
         }
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stages CI runs after ./test.sh's own suite (./test.sh --ci calls this):
 #   asan          the asan preset (AddressSanitizer and UndefinedBehaviorSanitizer) and its suite
-#   unprivileged  the suite of build/ as the user quobtest, for the tests that root cannot see fail
+#   unprivileged  the suite of build/ as the user quobtest, for the tests that root cannot see fail,
+#                 and in the Russian locale, whose decimal comma and messages the person sees
 #   fuzz          the fuzz preset's libFuzzer harnesses, each a fixed number of seeded runs
 # Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz" (the default), in that order.
 set -euo pipefail
@@ -68,9 +69,9 @@ stage_unprivileged() {
     echo "subdirs(\"$tree/build\")" >"$scratch/CTestTestfile.cmake"
     chown -R "$QUOB_TEST_USER:" "$scratch"
     local status=0
-    runuser -u "$QUOB_TEST_USER" -- env -u XDG_RUNTIME_DIR HOME="/var/lib/$QUOB_TEST_USER" \
-        TMPDIR="$scratch" ctest --test-dir "$scratch" --output-on-failure -j "$(quob_jobs)" ||
-        status=$?
+    runuser -u "$QUOB_TEST_USER" -- env -u XDG_RUNTIME_DIR -u LC_ALL LANG="$QUOB_TEST_LOCALE" \
+        HOME="/var/lib/$QUOB_TEST_USER" TMPDIR="$scratch" \
+        ctest --test-dir "$scratch" --output-on-failure -j "$(quob_jobs)" || status=$?
     rm -rf "$scratch"
     close_opened_folders
     return $status

@@ -374,11 +374,15 @@ void frm_prog::PlaceInScreenCentre() {
     }
 }
 
-// While an archive is read or written the window is disabled and must stay open: the work
-// runs inside its events.
+// While a command works the window stays open: the work runs inside its events. With the
+// progress window up, the person is asked whether to stop the work; on Yes it stops, and the
+// window closes as soon as the command has returned.
 void frm_prog::closeEvent(QCloseEvent* event) {
-    if (!isEnabled() || (closeRequested_ && commandsRunning_ > 0)) {
+    if (!isEnabled() || commandsRunning_ > 0) {
         event->ignore();
+        if (!isEnabled() && !closeRequested_ && person_->AskToStop()) {
+            closeRequested_ = true;
+        }
         return;
     }
     if (!unloaded_) {

@@ -26,7 +26,9 @@ class SDButton;
 // `cmd(0..6)`, the compression pair `compr(0..1)` and two labels. It holds no logic of its own:
 // events go to MainWindowCommands, and the widgets mirror the MainWindowState it changes.
 // The commands run under the busy cursor; the choose dialog starts in the folder of the archive
-// last opened or saved, kept in the person's settings.
+// last opened or saved, kept in the person's settings. While the progress window is up, Escape
+// or the close box asks whether to stop the work; a stop asked for by the close box closes the
+// window once the command has returned.
 class frm_prog : public QWidget {
     Q_OBJECT
 

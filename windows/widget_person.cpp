@@ -4,11 +4,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
+#include "messages/ui_texts.h"
 #include "platform/desktop_open.h"
 #include "windows/progress.h"
 
@@ -19,6 +23,34 @@ namespace {
 constexpr qint64 kEventIntervalMs = 50;
 // Frame, text margins and cursor of a line edit, in pixels.
 constexpr int kTextBoxFraming = 16;
+
+// Escape pressed in either of two windows, wherever the keyboard is in them.
+class EscapeWatch : public QObject {
+  public:
+    EscapeWatch(const QWidget& first, const QWidget& second, std::function<void()> onEscape)
+        : first_(first), second_(second), onEscape_(std::move(onEscape)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+            return false;
+        }
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window != &first_ && window != &second_) {
+            return false;
+        }
+        onEscape_();
+        return true;
+    }
+
+  private:
+    const QWidget& first_;
+    const QWidget& second_;
+    std::function<void()> onEscape_;
+};
 
 }  // namespace
 
@@ -95,6 +127,20 @@ void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
     Ask(box);
 }
 
+bool WidgetPerson::ConfirmStop() {
+    if (Abandoned()) {
+        return false;
+    }
+    if (progress_ != nullptr && progress_->isVisible()) {
+        progress_->repaint();
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle),
+                    QString::fromUtf8(texts::kStopQuestion), QMessageBox::Yes | QMessageBox::No,
+                    DialogParent());
+    box.setDefaultButton(QMessageBox::No);
+    return Ask(box) == QMessageBox::Yes;
+}
+
 int WidgetPerson::Ask(QDialog& dialog) {
     // The person is asked, not kept waiting: no busy cursor over a dialog.
     const bool busy = QGuiApplication::overrideCursor() != nullptr;
@@ -123,6 +169,7 @@ void WidgetPerson::ProgressBegin() {
     progress_ = std::make_unique<progress>();
     progress_->ShowCentred(&main_);
     progress_->repaint();
+    escapeWatch_ = std::make_unique<EscapeWatch>(main_, *progress_, [this] { AskToStop(); });
     LetEventsRun(true);
 }
 
@@ -148,6 +195,7 @@ void WidgetPerson::ProgressBytes(std::uint64_t done, std::uint64_t total) {
 }
 
 void WidgetPerson::ProgressEnd() {
+    escapeWatch_.reset();
     progress_.reset();
     main_.setEnabled(true);
     // The keyboard goes back where it was: disabling the window took the focus off its widget.

@@ -20,7 +20,8 @@ class progress;
 // While a read or write runs (ProgressBegin to ProgressEnd) the main window is disabled and the
 // progress window shown; the progress calls let pending events run at least every 50 ms, so
 // both windows repaint and the window system sees the program alive. Input meant for the
-// disabled main window is dropped then, not kept for later.
+// disabled main window is dropped then, not kept for later, except Escape: in either window it
+// asks whether to stop the work (AskToStop).
 class WidgetPerson : public Person {
   public:
     // mainWindow must outlive this object.
@@ -31,6 +32,8 @@ class WidgetPerson : public Person {
     QString InputBox(const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     void MsgBox(const QString& text, MessageIcon icon) override;
+    // "Прервать текущую операцию?" with Yes and No, No the default.
+    bool ConfirmStop() override;
     bool OpenWithDesktop(const QString& path) override;
 
     void ProgressBegin() override;
@@ -59,6 +62,7 @@ class WidgetPerson : public Person {
 
     QWidget& main_;
     std::unique_ptr<progress> progress_;
+    std::unique_ptr<QObject> escapeWatch_;  // while progress_ is shown
     QElapsedTimer sinceEvents_;
     bool mainWasActive_ = false;
     QPointer<QWidget> focusBefore_;

@@ -9,8 +9,8 @@
 #include "app/main_commands.h"
 #include "app/shell_objects.h"
 #include "app/startup.h"
-#include "app/ui_texts.h"
 #include "base/error.h"
+#include "messages/ui_texts.h"
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
@@ -326,6 +326,18 @@ TEST_F(CommandsTest, AddThatRunsLongShowsItsProgress) {
     EXPECT_EQ(person_.progress,
               (std::vector<std::string>{"begin", "phase:Добавление файла...", "end"}));
     EXPECT_EQ(WorkFile("slow.bin"), std::string(100000, 's'));
+}
+
+TEST_F(CommandsTest, StoppedAddChangesNothing) {
+    Add("kept.bin", "old content");
+    commands_->SetProgressDelay(std::chrono::milliseconds(0));
+    person_.stopsTheWork = true;
+    Add("kept.bin", std::string(100000, 'n'));
+    Add("new.bin", std::string(100000, 'n'));
+    EXPECT_EQ(state_.Members(), Names({"kept.bin"}));
+    EXPECT_EQ(WorkFile("kept.bin"), "old content");
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"kept.bin"}));
+    EXPECT_TRUE(person_.messages.empty());
 }
 
 TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {

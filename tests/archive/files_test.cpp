@@ -64,7 +64,7 @@ TEST(Files, RenameNoReplaceRefusesAnExistingName) {
         RenameNoReplace(dir / "from", dir / "to");
         ADD_FAILURE() << "replaced";
     } catch (const Error& failure) {
-        EXPECT_EQ(DescribeError(failure), "Файл «" + (dir / "to") + "» уже существует.");
+        EXPECT_EQ(DescribeError(failure), "Файл «" + (dir / "to").string() + "» уже существует.");
     }
     EXPECT_EQ(ReadBytes(dir / "to"), BytesOf("2"));
     RenameNoReplace(dir / "from", dir / "new");

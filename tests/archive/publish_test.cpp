@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "archive/archive.h"
@@ -20,6 +20,7 @@
 #include "platform/shown_text.h"
 #include "tests/support/byte_builders.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,21 +28,6 @@ namespace quob::test {
 namespace {
 
 constexpr uid_t kOtherUser = 4242;
-
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    const std::set<std::string> names = EntryNames(folder);
-    return std::vector<std::string>(names.begin(), names.end());
-}
-
-std::vector<std::string> TemporariesIn(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const std::string& name : EntriesOf(folder)) {
-        if (name.rfind(".quob-", 0) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
 
 void Publish(const std::string& target, const std::string& text, PublishRules rules = {}) {
     PendingFile file(target, rules);
@@ -77,7 +63,7 @@ TEST_F(PublishTest, NewAndReplacedFilesAppearWholeAndLeaveNothingBeside) {
         EXPECT_EQ(ReadFile(folder + "/old"), "replaced");
         EXPECT_EQ(ModeOf(folder + "/new"), DefaultFileMode());
         EXPECT_EQ(ModeOf(folder + "/old"), 0640u) << "a replaced file keeps its mode";
-        EXPECT_EQ(EntriesOf(folder), (std::vector<std::string>{"new", "old"}));
+        EXPECT_EQ(EntryNames(folder), (std::set<std::string>{"new", "old"}));
     }
 }
 
@@ -96,7 +82,7 @@ TEST_F(PublishTest, AnAbandonedFileLeavesTheTargetAsItWas) {
         }
         DisarmFaults();
         EXPECT_EQ(ReadFile(folder + "/target"), "previous");
-        EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"target"});
+        EXPECT_EQ(EntryNames(folder), std::set<std::string>{"target"});
     }
 }
 
@@ -111,32 +97,14 @@ TEST_F(PublishTest, FilesInProgressCanBeRemovedAllAtOnce) {
 }
 
 // A child that holds the lock of a temporary, as a live writer does, until it is killed.
-class LiveWriter {
+class LiveWriter : public HoldingChild {
   public:
-    explicit LiveWriter(const std::string& path) {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
-            ::flock(fd, LOCK_EX);
-            (void)!::write(ready[1], "y", 1);
-            for (;;) {
-                ::pause();
-            }
-        }
-        char answer = 0;
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~LiveWriter() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-  private:
-    pid_t pid_ = -1;
+    explicit LiveWriter(const std::string& path)
+        : HoldingChild([path] {
+              const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+              ::flock(fd, LOCK_EX);
+              return true;
+          }) {}
 };
 
 TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
@@ -153,12 +121,12 @@ TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
 
     Publish(folder + "/result", "x");
 
-    std::vector<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
-                                         "result"};
+    std::set<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
+                                      "result"};
     if (RunningAsRoot()) {
-        expected.insert(expected.begin() + 2, ".quob-other1");
+        expected.insert(".quob-other1");
     }
-    EXPECT_EQ(EntriesOf(folder), expected);
+    EXPECT_EQ(EntryNames(folder), expected);
 }
 
 TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
@@ -173,7 +141,7 @@ TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {
         EXPECT_NE(DescribeError(error).find(dir_ / "archive.quob"), std::string::npos);
     }
     EXPECT_EQ(ReadFile(dir_ / "archive.quob"), "previous");
-    EXPECT_EQ(EntriesOf(dir_.Path()), std::vector<std::string>{"archive.quob"});
+    EXPECT_EQ(EntryNames(dir_.Path()), std::set<std::string>{"archive.quob"});
 
     PublishRules members;
     members.refuseReadOnly = false;

@@ -238,7 +238,7 @@ TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
     WriteBytes(source + "/m", BytesOf("member"));
     archive = dir / "a.fifo";
     ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
-    for (const std::string& path : {archive, dir / "link"}) {
+    for (const std::string& path : {archive, (dir / "link").string()}) {
         SCOPED_TRACE(path);
         if (path != archive) {
             ASSERT_EQ(::symlink("a.fifo", path.c_str()), 0);

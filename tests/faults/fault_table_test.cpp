@@ -4,13 +4,14 @@
 // temporary beside them. Unpack publishes member by member, so there each file is either its old
 // self or the new member, never a part of one.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
 #include "tests/support/fake_person.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
 
 namespace quob {
@@ -32,6 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // name -> bytes, hidden entries included
+using test::FolderContents;
+using test::WriteFile;
 
 struct Outcome {
     bool succeeded = false;
@@ -71,26 +75,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-Files Contents(const std::string& folder) {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        files[name] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : "<not a file>";
-    }
-    return files;
-}
-
 // One operation over a scratch folder of its own: Prepare lays out the old state, Run does the
 // work and says how it ended, Observe shows the state the test compares.
 class Operation {
@@ -119,17 +103,17 @@ class Pack final : public Operation {
         out_ = root + "/out";
         fs::create_directories(source_);
         fs::create_directories(out_);
-        WriteText(source_ + "/big.bin", Pattern(300 << 10, 1));
-        WriteText(source_ + "/small.txt", Pattern(5000, 2));
-        WriteText(source_ + "/empty", "");
-        WriteText(out_ + "/x.quob", "the previous archive");
+        WriteFile(source_ + "/big.bin", Pattern(300 << 10, 1));
+        WriteFile(source_ + "/small.txt", Pattern(5000, 2));
+        WriteFile(source_ + "/empty", "");
+        WriteFile(out_ + "/x.quob", "the previous archive");
     }
     Outcome Run() override {
         MessageObserver observer;
         const bool done = CreateArchive(source_, out_ + "/x.quob", method_, observer);
         return {done, observer.message};
     }
-    Files Observe() const override { return Contents(out_); }
+    Files Observe() const override { return FolderContents(out_); }
 
   private:
     std::uint8_t method_;
@@ -145,23 +129,23 @@ class Unpack final : public Operation {
         fs::create_directories(source);
         // Stored members beyond the small-copy size sit at offsets past the catalog, where a
         // copy that reads from the wrong offset shows.
-        WriteText(source + "/a.bin", Pattern(200 << 10, 3));
-        WriteText(source + "/b.bin", Pattern(150 << 10, 4));
-        WriteText(source + "/c.txt", Pattern(700, 5));
+        WriteFile(source + "/a.bin", Pattern(200 << 10, 3));
+        WriteFile(source + "/b.bin", Pattern(150 << 10, 4));
+        WriteFile(source + "/c.txt", Pattern(700, 5));
         archive_ = root + "/x.quob";
         MessageObserver observer;
         ASSERT_TRUE(CreateArchive(source, archive_, method_, observer)) << observer.message;
         dest_ = root + "/dest";
         fs::create_directories(dest_);
-        WriteText(dest_ + "/a.bin", "old a");
-        WriteText(dest_ + "/unrelated", "stays");
+        WriteFile(dest_ + "/a.bin", "old a");
+        WriteFile(dest_ + "/unrelated", "stays");
     }
     Outcome Run() override {
         MessageObserver observer;
         const bool done = ExtractArchive(archive_, dest_, observer);
         return {done, observer.message};
     }
-    Files Observe() const override { return Contents(dest_); }
+    Files Observe() const override { return FolderContents(dest_); }
     bool PublishesFileByFile() const override { return true; }
 
   private:
@@ -177,12 +161,12 @@ class RleFile final : public Operation {
         out_ = root + "/out";
         fs::create_directories(out_);
         input_ = root + "/input";
-        WriteText(input_, Pattern(400 << 10, 6));
+        WriteFile(input_, Pattern(400 << 10, 6));
         if (!encode_) {
             cli::RunRleEncode(input_, root + "/stream");
             input_ = root + "/stream";
         }
-        WriteText(out_ + "/result", "the previous output");
+        WriteFile(out_ + "/result", "the previous output");
     }
     Outcome Run() override {
         try {
@@ -193,7 +177,7 @@ class RleFile final : public Operation {
             return {false, DescribeError(error)};
         }
     }
-    Files Observe() const override { return Contents(out_); }
+    Files Observe() const override { return FolderContents(out_); }
 
   private:
     bool encode_;
@@ -218,7 +202,7 @@ class WindowCommand : public Operation {
         QStringList added;
         for (const auto& [name, bytes] : {std::pair{"big.bin", Pattern(260 << 10, 7)},
                                           std::pair{"note.txt", Pattern(900, 8)}}) {
-            WriteText(root + "/" + name, bytes);
+            WriteFile(root + "/" + name, bytes);
             added << QString::fromStdString(root + "/" + name);
         }
         commands_->AddFiles(added);
@@ -226,15 +210,15 @@ class WindowCommand : public Operation {
     }
     Files Observe() const override {
         commands_->WaitForRetiredWorkFolders();
-        Files seen = Contents(out_);
-        for (const auto& [name, bytes] : Contents(commands_->WorkFolder())) {
+        Files seen = FolderContents(out_);
+        for (const auto& [name, bytes] : FolderContents(commands_->WorkFolder())) {
             seen["work/" + name] = bytes;
         }
         for (const QString& member : state_->Members()) {
             seen["listed/" + member.toStdString()] = "";
         }
         // Nothing but this instance's work folder and its lock under the temporary folder.
-        seen["temp entries"] = std::to_string(Contents(base_).size());
+        seen["temp entries"] = std::to_string(FolderContents(base_).size());
         return seen;
     }
 
@@ -259,7 +243,7 @@ class Save final : public WindowCommand {
   public:
     void Prepare(const std::string& root) override {
         WindowCommand::Prepare(root);
-        WriteText(archive_, "the previous archive");
+        WriteFile(archive_, "the previous archive");
     }
     Outcome Run() override {
         commands_->cmd_Click(5);
@@ -274,8 +258,8 @@ class Open final : public WindowCommand {
         // The archive on disk holds other members than the work folder has now.
         const std::string other = root + "/other";
         fs::create_directories(other);
-        WriteText(other + "/first.bin", Pattern(180 << 10, 9));
-        WriteText(other + "/second.txt", Pattern(3000, 10));
+        WriteFile(other + "/first.bin", Pattern(180 << 10, 9));
+        WriteFile(other + "/second.txt", Pattern(3000, 10));
         MessageObserver observer;
         ASSERT_TRUE(CreateArchive(other, archive_, kMethodStored, observer)) << observer.message;
     }
@@ -383,13 +367,70 @@ TEST_P(FaultTable, EveryFailureKeepsTheOldStateAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultTable, ::testing::ValuesIn(kOperations),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.label;
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;
                          });
+
+// The window's open reads into a new work folder: when the members would not fit into the free
+// space of the temporary folder, the open says so before writing anything and the list and the
+// work folder stay as they were. A small tmpfs stands for the full temporary folder.
+class WorkFolderRoom : public test::FileFixture {};
+
+TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
+    if (!test::RunningAsRoot()) {
+        GTEST_SKIP() << "mounting a small tmpfs as the temporary folder needs root";
+    }
+    const std::string base = At("temp");
+    fs::create_directories(base);
+    if (::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << std::strerror(errno)
+                     << ")";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{base};
+
+    // 50 members all naming one 8 KiB stretch: 400 KiB from an archive of 8.6 KB.
+    std::string bytes = "QUOB1";
+    bytes += '\0';
+    bytes += '\x01';
+    for (int i = 0; i < 50; ++i) {
+        bytes += "m" + std::to_string(i) + "?1?8193";
+        bytes += '\x02';
+    }
+    bytes += '\x01';
+    bytes += Pattern(8192, 11);
+    const std::string archive = At("overlapping.quob");
+    WriteFile(archive, bytes);
+
+    test::FakePerson person;
+    MainWindowState state(QString::fromStdString(archive));
+    MainWindowCommands commands(state, person, base);
+    commands.Form_Load(QString());
+    const std::string workFolder = commands.WorkFolder();
+    ASSERT_FALSE(workFolder.empty());
+    WriteFile(At("kept.txt"), "kept");
+    commands.AddFiles({QString::fromStdString(At("kept.txt"))});
+    person.TakeMessages();
+
+    commands.QuobOpen();
+    const auto messages = person.TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    // Said before the first member is written, not found out by a write that failed.
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Недостаточно места")) &&
+                messages[0].text.contains(QStringLiteral("Ничего не записано")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(state.Members(), QStringList{QStringLiteral("kept.txt")});
+    EXPECT_EQ(commands.WorkFolder(), workFolder);
+    EXPECT_EQ(FolderContents(workFolder), (Files{{"kept.txt", "kept"}}));
+    commands.WaitForRetiredWorkFolders();
+    EXPECT_EQ(FolderContents(base).size(), 2u) << "the work folder and its lock, nothing else";
+}
 
 }  // namespace
 }  // namespace quob

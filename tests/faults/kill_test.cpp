@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -21,42 +19,16 @@
 #include <thread>
 #include <vector>
 
-namespace quob::kill_test {
+#include "tests/support/file_contents.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+namespace quob::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Files = std::map<std::string, std::string>;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-Files Contents(const fs::path& folder) {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = ReadBytes(entry.path());
-    }
-    return files;
-}
-
-std::vector<std::string> Temporaries(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(".quob-", 0) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
 
 // Bytes that are partly runs and partly noise, so that both codec paths do real work.
 std::string Corpus(std::size_t size, unsigned seed) {
@@ -72,91 +44,15 @@ std::string Corpus(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-class Scratch {
-  public:
-    Scratch() {
-        const char* tmpdir = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmpdir != nullptr && *tmpdir ? tmpdir : "/tmp") + "/quob-kill-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp";
-        }
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-struct Child {
-    pid_t pid = -1;
-    fs::path errPath;
-};
-
 // Starts program with args and extra environment entries; its output goes to files in capture.
-Child Start(const std::string& program, const std::vector<std::string>& args,
+pid_t Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& environment, const fs::path& capture) {
-    Child child;
-    child.errPath = capture / "stderr";
-    const std::string outPath = (capture / "stdout").string();
-    const std::string errPath = child.errPath.string();
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        ::setpgid(0, 0);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        for (const std::string& entry : environment) {
-            ::putenv(const_cast<char*>(entry.c_str()));
-        }
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            ::signal(signalNumber, SIG_DFL);
-        }
-        std::vector<char*> pointers;
-        for (std::string& arg : argv) {
-            pointers.push_back(arg.data());
-        }
-        pointers.push_back(nullptr);
-        ::execv(program.c_str(), pointers.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
-// The exit status, 128 + the signal's number for a process a signal ended, or -1 when it did not
-// end within the bound (it is then killed).
-int Wait(const Child& child, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + bound;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(child.pid, &status, WNOHANG);
-        if (done == child.pid) {
-            break;
-        }
-        if (Clock::now() > until) {
-            ::kill(child.pid, SIGKILL);
-            ::waitpid(child.pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return StartProcess({program, args, environment, capture / "stdout", capture / "stderr"});
 }
 
 int RunTool(const std::string& program, const std::vector<std::string>& args,
             const fs::path& capture, const std::vector<std::string>& environment = {}) {
-    return Wait(Start(program, args, environment, capture));
+    return WaitProcess(Start(program, args, environment, capture));
 }
 
 struct Mode {
@@ -164,8 +60,9 @@ struct Mode {
     const char* binary;
 };
 
-// As shipped, the tool writes unnamed files (a kill leaves nothing); on file systems without
-// them it writes under temporary names, which the next run must clear away.
+// As shipped, the tool writes unnamed files (only a replacement has a temporary name, for the
+// moment between its link and its rename); on file systems without them every file is written
+// under a temporary name. Either way the next run into that folder must clear a dead run's away.
 const Mode kModes[] = {
     {"unnamed files", QUOB_BINARY},
     {"named temporaries", QUOB_NAMED_TEMPORARIES_BINARY},
@@ -180,12 +77,12 @@ class KillTest : public ::testing::Test {
         source_ = scratch_ / "source";
         fs::create_directories(source_);
         for (int i = 0; i < 12; ++i) {
-            WriteBytes(source_ / ("member" + std::to_string(i)), Corpus((1 + i % 4) << 20, i));
+            WriteFile(source_ / ("member" + std::to_string(i)), Corpus((1 + i % 4) << 20, i));
         }
         capture_ = scratch_ / "capture";
         fs::create_directories(capture_);
         fs::create_directories(scratch_ / "small");
-        WriteBytes(scratch_ / "small" / "tiny", "tiny");
+        WriteFile(scratch_ / "small" / "tiny", "tiny");
     }
 
     // The moments, after the start, at which the kills of one command come: spread over how long
@@ -202,20 +99,20 @@ class KillTest : public ::testing::Test {
     // Starts the command, kills it after `after`, and waits for it.
     void KillAfter(const Mode& mode, const std::vector<std::string>& args,
                    std::chrono::microseconds after) {
-        const Child child = Start(mode.binary, args, {}, capture_);
+        const pid_t child = Start(mode.binary, args, {}, capture_);
         std::this_thread::sleep_for(after);
-        ::kill(child.pid, SIGKILL);
-        Wait(child);
+        ::kill(child, SIGKILL);
+        WaitProcess(child);
     }
 
     // How long one whole run of the command takes.
     Clock::duration Timed(const Mode& mode, const std::vector<std::string>& args) {
         const auto started = Clock::now();
-        EXPECT_EQ(RunTool(mode.binary, args, capture_), 0) << ReadBytes(capture_ / "stderr");
+        EXPECT_EQ(RunTool(mode.binary, args, capture_), 0) << ReadFile(capture_ / "stderr");
         return Clock::now() - started;
     }
 
-    Scratch scratch_;
+    TempFolder scratch_;
     fs::path source_;
     fs::path capture_;
 };
@@ -228,23 +125,20 @@ TEST_F(KillTest, PackKilledLeavesTheOldArchiveOrTheNewOneAndNothingAfterTheNextR
         const std::string archive = (out / "x.quob").string();
         const std::string old = "the previous archive";
         const auto whole = Timed(mode, {"pack", source_.string(), archive});
-        const std::string complete = ReadBytes(archive);
+        const std::string complete = ReadFile(archive);
         for (const auto after : Moments(whole)) {
             SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
-            WriteBytes(archive, old);
+            WriteFile(archive, old);
             KillAfter(mode, {"pack", source_.string(), archive}, after);
-            const std::string left = ReadBytes(archive);
+            const std::string left = ReadFile(archive);
             EXPECT_TRUE(left == old || left == complete) << "a partial archive is in place";
-            if (std::string(mode.binary) == QUOB_BINARY) {
-                EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
-            }
             // Any command writing into that folder clears a dead run's temporaries.
             ASSERT_EQ(
                 RunTool(mode.binary,
                         {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
                         capture_),
                 0);
-            EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+            EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
         }
         fs::remove_all(out);
     }
@@ -255,19 +149,19 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
     const fs::path source = scratch_ / "many";
     fs::create_directories(source);
     for (int i = 0; i < 60; ++i) {
-        WriteBytes(source / ("member" + std::to_string(i)), Corpus((40 + i * 3) << 10, i));
+        WriteFile(source / ("member" + std::to_string(i)), Corpus((40 + i * 3) << 10, i));
     }
     const std::string archive = (scratch_ / "x.quob").string();
     ASSERT_EQ(RunTool(QUOB_BINARY, {"pack", source.string(), archive}, capture_), 0);
-    const Files members = Contents(source);
+    const Files members = FolderContents(source);
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.label);
         const fs::path dest = scratch_ / "dest";
         const auto reset = [&] {
             fs::remove_all(dest);
             fs::create_directories(dest);
-            WriteBytes(dest / "member3", "an old member3");
-            WriteBytes(dest / "unrelated", "stays");
+            WriteFile(dest / "member3", "an old member3");
+            WriteFile(dest / "unrelated", "stays");
         };
         reset();
         const auto whole = Timed(mode, {"unpack", archive, dest.string()});
@@ -275,10 +169,9 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
             SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
             reset();
             KillAfter(mode, {"unpack", archive, dest.string()}, after);
-            for (const auto& [name, bytes] : Contents(dest)) {
+            for (const auto& [name, bytes] : FolderContents(dest)) {
                 if (name.rfind(".quob-", 0) == 0) {
-                    EXPECT_NE(std::string(mode.binary), QUOB_BINARY) << "a named temporary";
-                    continue;
+                    continue;  // a dead run's temporary: the next run removes it
                 }
                 const bool old = (name == "member3" && bytes == "an old member3") ||
                                  (name == "unrelated" && bytes == "stays");
@@ -286,36 +179,36 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
                 EXPECT_TRUE(old || whole_member) << name << " is a part of a member";
             }
             ASSERT_EQ(RunTool(mode.binary, {"unpack", archive, dest.string()}, capture_), 0);
-            EXPECT_EQ(Temporaries(dest), std::vector<std::string>{});
+            EXPECT_EQ(TemporariesIn(dest), std::vector<std::string>{});
             Files expected = members;
             expected["unrelated"] = "stays";
-            EXPECT_EQ(Contents(dest), expected);
+            EXPECT_EQ(FolderContents(dest), expected);
         }
     }
 }
 
 TEST_F(KillTest, RleEncodeKilledLeavesTheOldOutputOrTheWholeStream) {
     const std::string input = (scratch_ / "input").string();
-    WriteBytes(input, Corpus(24 << 20, 99));
+    WriteFile(input, Corpus(24 << 20, 99));
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.label);
         const fs::path out = scratch_ / "out";
         fs::create_directories(out);
         const std::string output = (out / "stream").string();
         const auto whole = Timed(mode, {"rle", "encode", input, output});
-        const std::string complete = ReadBytes(output);
+        const std::string complete = ReadFile(output);
         for (const auto after : Moments(whole)) {
             SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
-            WriteBytes(output, "the previous output");
+            WriteFile(output, "the previous output");
             KillAfter(mode, {"rle", "encode", input, output}, after);
-            const std::string left = ReadBytes(output);
+            const std::string left = ReadFile(output);
             EXPECT_TRUE(left == "the previous output" || left == complete);
             ASSERT_EQ(RunTool(mode.binary,
                               {"rle", "encode", (scratch_ / "small" / "tiny").string(),
                                (out / "other").string()},
                               capture_),
                       0);
-            EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
+            EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
         }
         fs::remove_all(out);
     }
@@ -329,23 +222,23 @@ TEST_F(KillTest, TerminationSignalsRemoveTheToolsTemporaries) {
     const std::string archive = (out / "x.quob").string();
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(::strsignal(signalNumber));
-        WriteBytes(archive, "the previous archive");
-        const Child child =
+        WriteFile(archive, "the previous archive");
+        const pid_t child =
             Start(QUOB_NAMED_TEMPORARIES_BINARY, {"pack", source_.string(), archive}, {}, capture_);
         const auto until = Clock::now() + std::chrono::seconds(20);
-        while (Temporaries(out).empty() && Clock::now() < until) {
+        while (TemporariesIn(out).empty() && Clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        const bool caught = !Temporaries(out).empty();
-        ::kill(child.pid, signalNumber);
-        const int status = Wait(child);
+        const bool caught = !TemporariesIn(out).empty();
+        ::kill(child, signalNumber);
+        const int status = WaitProcess(child);
         if (!caught) {
             ADD_FAILURE() << "the run ended before its temporary was seen";
             continue;
         }
         EXPECT_EQ(status, 128 + signalNumber);
-        EXPECT_EQ(Temporaries(out), std::vector<std::string>{});
-        EXPECT_EQ(ReadBytes(archive), "the previous archive");
+        EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(archive), "the previous archive");
     }
 }
 
@@ -384,7 +277,7 @@ std::string OverlappingArchive() {
 }
 
 TEST_F(KillTest, AFullDiskEndToEnd) {
-    if (::geteuid() != 0) {
+    if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small tmpfs for a full disk needs root";
     }
     const fs::path disk = scratch_ / "disk";
@@ -394,16 +287,16 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
                      << ")";
     }
     const std::string archive = (disk / "x.quob").string();
-    WriteBytes(archive, "the previous archive");
+    WriteFile(archive, "the previous archive");
 
     // The writes themselves run out of room: the old archive stays, nothing is left beside it.
     EXPECT_EQ(RunTool(QUOB_NAMED_TEMPORARIES_BINARY,
                       {"pack", source_.string(), archive, "--method", "none"}, capture_),
               1);
-    EXPECT_NE(ReadBytes(capture_ / "stderr").find("Недостаточно места"), std::string::npos)
-        << ReadBytes(capture_ / "stderr");
-    EXPECT_EQ(ReadBytes(archive), "the previous archive");
-    EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
+    EXPECT_NE(ReadFile(capture_ / "stderr").find("Недостаточно места"), std::string::npos)
+        << ReadFile(capture_ / "stderr");
+    EXPECT_EQ(ReadFile(archive), "the previous archive");
+    EXPECT_EQ(TemporariesIn(disk), std::vector<std::string>{});
     EXPECT_EQ(RunTool(QUOB_BINARY,
                       {"rle", "encode", (source_ / "member3").string(), (disk / "stream").string()},
                       capture_),
@@ -412,13 +305,13 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
 
     // An archive of 8.6 KB that names 400 KiB is refused before anything is written.
     const std::string overlapping = (scratch_ / "overlapping.quob").string();
-    WriteBytes(overlapping, OverlappingArchive());
+    WriteFile(overlapping, OverlappingArchive());
     EXPECT_EQ(RunTool(QUOB_BINARY, {"unpack", overlapping, (disk / "dest").string()}, capture_), 1);
-    const std::string said = ReadBytes(capture_ / "stderr");
+    const std::string said = ReadFile(capture_ / "stderr");
     EXPECT_NE(said.find("Недостаточно места"), std::string::npos) << said;
     EXPECT_NE(said.find("Ничего не записано"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(disk / "dest"));
-    EXPECT_EQ(Contents(disk), (Files{{"x.quob", "the previous archive"}}));
+    EXPECT_EQ(FolderContents(disk), (Files{{"x.quob", "the previous archive"}}));
 }
 
 // The window, asked by a signal to close, closes as a person would: its work folder and lock go.
@@ -426,7 +319,7 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
 TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
     const std::string archive = (scratch_ / "x.quob").string();
     ASSERT_EQ(RunTool(QUOB_BINARY, {"pack", source_.string(), archive}, capture_), 0);
-    const std::string bytes = ReadBytes(archive);
+    const std::string bytes = ReadFile(archive);
     const fs::path temp = scratch_ / "temp";
     fs::create_directories(temp);
     const std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
@@ -442,7 +335,7 @@ TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
         for (const bool whileOpening : {true, false}) {
             SCOPED_TRACE(std::string(::strsignal(signalNumber)) +
                          (whileOpening ? ", while opening" : ", idle"));
-            const Child child = Start(QUOB_GUI_BINARY, {archive}, environment, capture_);
+            const pid_t child = Start(QUOB_GUI_BINARY, {archive}, environment, capture_);
             const auto until = Clock::now() + std::chrono::seconds(20);
             // While opening: as soon as the work folder is made. Idle: once the members are in.
             const auto ready = [&] {
@@ -462,13 +355,13 @@ TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
             if (!whileOpening) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
-            ::kill(child.pid, signalNumber);
-            EXPECT_EQ(Wait(child), 128 + signalNumber) << ReadBytes(capture_ / "stderr");
+            ::kill(child, signalNumber);
+            EXPECT_EQ(WaitProcess(child), 128 + signalNumber) << ReadFile(capture_ / "stderr");
             EXPECT_EQ(workFolders(), 0) << "the work folder or its lock stayed";
-            EXPECT_EQ(ReadBytes(archive), bytes);
+            EXPECT_EQ(ReadFile(archive), bytes);
         }
     }
 }
 
 }  // namespace
-}  // namespace quob::kill_test
+}  // namespace quob::test

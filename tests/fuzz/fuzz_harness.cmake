@@ -3,7 +3,7 @@
 # Every build turns the harness into NAME_replay, an ordinary program that feeds each file of its
 # checked-in corpus to the harness, run by ctest so an input that once failed keeps passing.
 # With QUOB_FUZZ (the fuzz preset) it is also NAME, the libFuzzer program that grows the corpus:
-#   build/fuzz/bin/NAME -max_len=4096 NEW_FINDS_FOLDER CORPUS_FOLDER
+#   build/fuzz/bin/NAME -max_len=65536 NEW_FINDS_FOLDER CORPUS_FOLDER
 add_library(quob_fuzz_replay_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
 target_link_libraries(quob_fuzz_replay_main PRIVATE quob_options)
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the quob tool this build made, as a separate process, and collects what it did.
+// Runs a program (the quob tool this build made, above all) to its end and collects what it did.
 
 #include <optional>
 #include <string>
@@ -9,7 +9,8 @@
 namespace quob::test {
 
 struct RunResult {
-    int exitCode = -1;  // -1 when the process did not exit normally
+    // 128 + the signal's number when a signal ended the process; -1 when it never ended.
+    int exitCode = -1;
     std::string out;
     std::string err;
 };

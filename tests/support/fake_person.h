@@ -31,6 +31,7 @@ class FakePerson : public Person, public PersonScript {
     std::vector<AskedInput> inputsAsked;
     std::vector<ShownMessage> messages;
     std::vector<std::string> progress;  // "begin", "phase:<text>", "end"
+    bool stopsTheWork = false;          // asks to stop as soon as the work shows its phase
 
     OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
         EXPECT_FALSE(fileAnswers.empty()) << "unexpected file dialog";
@@ -49,10 +50,14 @@ class FakePerson : public Person, public PersonScript {
     }
 
     bool OpenWithDesktop(const QString& path) override { return OpenOnDesktop(path); }
+    bool ConfirmStop() override { return NextStopAnswer(); }
 
     void ProgressBegin() override { progress.push_back("begin"); }
     void ProgressPhase(const QString& statusText) override {
         progress.push_back("phase:" + statusText.toStdString());
+        if (stopsTheWork) {
+            RequestStop();
+        }
     }
     void ProgressItem(const QString&) override {}
     void ProgressBytes(std::uint64_t, std::uint64_t) override {}

@@ -1,7 +1,9 @@
 #include "tests/support/file_contents.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -24,50 +26,77 @@ void WriteAll(const fs::path& path, const char* data, std::size_t size) {
 
 }  // namespace
 
-void WriteFile(const fs::path& path, std::string_view bytes) {
-    WriteAll(path, bytes.data(), bytes.size());
+PathArg::PathArg(const std::string& utf8)
+    : path_(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size())) {}
+
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    WriteAll(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+void WriteFile(const PathArg& path, std::string_view bytes) {
+    WriteAll(path.Get(), bytes.data(), bytes.size());
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+void WriteBytes(const PathArg& path, const std::vector<std::uint8_t>& bytes) {
+    WriteAll(path.Get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string ReadFile(const PathArg& path) {
+    std::ifstream in(path.Get(), std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + Utf8Of(path.Get()));
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+std::vector<std::uint8_t> ReadBytes(const PathArg& path) {
     const std::string bytes = ReadFile(path);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::string MakeFolder(const std::string& path) {
-    fs::create_directories(path);
+    fs::create_directories(PathArg(path).Get());
     return path;
 }
 
-std::set<std::string> EntryNames(const fs::path& folder) {
+std::set<std::string> EntryNames(const PathArg& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.Get())) {
+        names.insert(Utf8Of(entry.path().filename()));
     }
     return names;
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+std::map<std::string, std::string> FolderContents(const PathArg& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.Get())) {
+        const std::string name = Utf8Of(entry.path().filename());
+        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<not a file>";
+    }
+    return files;
 }
 
-unsigned ModeOf(const fs::path& path) {
+std::vector<std::string> TemporariesIn(const PathArg& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : EntryNames(folder)) {
+        if (name.rfind(".quob-", 0) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+bool Exists(const PathArg& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path.Get(), ignored));
+}
+
+unsigned ModeOf(const PathArg& path) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
+    const fs::file_status status = fs::symlink_status(path.Get(), error);
     if (error || !fs::exists(status)) {
-        throw std::runtime_error("cannot look at " + path.string() + ": " + error.message());
+        throw std::runtime_error("cannot look at " + Utf8Of(path.Get()) + ": " + error.message());
     }
     // std::filesystem's permission bits are the POSIX ones, set-id and sticky bits included.
     return static_cast<unsigned>(status.permissions()) & 07777;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,24 +15,48 @@
 
 namespace quob::test {
 
-void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::string ReadFile(const std::filesystem::path& path);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+// A path given as UTF-8 text, as the layer under test takes it, or as a std::filesystem::path.
+// On Windows a std::filesystem::path made from narrow text would read it in the ANSI code page.
+class PathArg {
+  public:
+    PathArg(const std::string& utf8);                          // NOLINT: converts, as a path would
+    PathArg(const char* utf8) : PathArg(std::string(utf8)) {}  // NOLINT
+    PathArg(const std::filesystem::path& path) : path_(path) {}  // NOLINT
+    const std::filesystem::path& Get() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The UTF-8 text of a path (its name, for a listing).
+std::string Utf8Of(const std::filesystem::path& path);
+
+void WriteFile(const PathArg& path, std::string_view bytes);
+void WriteBytes(const PathArg& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadFile(const PathArg& path);
+std::vector<std::uint8_t> ReadBytes(const PathArg& path);
 
 // Makes the folder (and any parents) and returns its path.
 std::string MakeFolder(const std::string& path);
 
 // Names of every entry directly inside folder, hidden ones included.
-std::set<std::string> EntryNames(const std::filesystem::path& folder);
+std::set<std::string> EntryNames(const PathArg& folder);
+
+// name -> bytes of every entry directly inside folder; anything but a regular file reads as
+// "<not a file>".
+std::map<std::string, std::string> FolderContents(const PathArg& folder);
+
+// The names inside folder that the file layer gives its temporaries (".quob-..."), sorted.
+std::vector<std::string> TemporariesIn(const PathArg& folder);
 
 // True for anything at path, a dangling symbolic link included.
-bool Exists(const std::filesystem::path& path);
+bool Exists(const PathArg& path);
 
-// The permission bits of path itself (a symbolic link is not followed).
-unsigned ModeOf(const std::filesystem::path& path);
+// The permission bits of path itself (a symbolic link is not followed). On Windows only the
+// read-only mark: 0444 or 0666.
+unsigned ModeOf(const PathArg& path);
 
-// Root ignores permissions, so tests of refused access cannot run as root.
+// Root ignores permissions, so tests of refused access cannot run as root (never on Windows).
 bool RunningAsRoot();
 
 }  // namespace quob::test

@@ -3,6 +3,24 @@
 // Caps the size of files this process may write, while it lives: writes then fail part-way, as
 // on a full disk.
 
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+namespace quob::test {
+
+// Windows has no limit on the size of a process's files: a test that needs one skips there.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long long) {
+        ADD_FAILURE() << "no limit on file sizes on Windows: the test must skip there";
+    }
+};
+
+}  // namespace quob::test
+
+#else
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -29,3 +47,5 @@ class FileSizeLimit {
 };
 
 }  // namespace quob::test
+
+#endif

@@ -2,7 +2,8 @@
 
 // What a scripted person does, shared by the fake person of the commands and the scripted
 // widget person of the windows: it answers file dialogs and input boxes from queues, in order,
-// counts the dialogs the script did not expect, and notes what the desktop was asked to open.
+// answers whether to stop, counts the dialogs the script did not expect, and notes what the desktop
+// was asked to open.
 
 #include <QString>
 #include <deque>
@@ -18,16 +19,19 @@ class PersonScript {
   public:
     std::deque<QString> fileAnswers;   // full paths; an empty one cancels the dialog
     std::deque<QString> inputAnswers;  // an empty one cancels the input box
+    std::deque<bool> stopAnswers;      // whether to stop, when asked
     bool desktopTakesFiles = true;
     int unexpectedDialogs = 0;
 
     std::vector<OpenFileRequest> fileRequests;
     std::vector<QString> openedOnDesktop;
+    int stopQuestions = 0;
 
     void WillChooseFile(const QString& path) { fileAnswers.push_back(path); }
     void WillChooseFile(const std::string& path) { WillChooseFile(QString::fromStdString(path)); }
     void WillCancelFileDialog() { fileAnswers.push_back({}); }
     void WillAnswer(const QString& answer) { inputAnswers.push_back(answer); }
+    void WillAnswerStop(bool stop) { stopAnswers.push_back(stop); }
 
   protected:
     // Takes the next file answer for request: the path and its last part, or nothing chosen.
@@ -42,6 +46,18 @@ class PersonScript {
 
     // The next input box answer; nullopt when the script has none left.
     std::optional<QString> NextInputAnswer() { return Next(inputAnswers); }
+
+    // The next answer to whether to stop; No when the script has none left.
+    bool NextStopAnswer() {
+        ++stopQuestions;
+        if (stopAnswers.empty()) {
+            ++unexpectedDialogs;
+            return false;
+        }
+        const bool stop = stopAnswers.front();
+        stopAnswers.pop_front();
+        return stop;
+    }
 
     bool OpenOnDesktop(const QString& path) {
         openedOnDesktop.push_back(path);

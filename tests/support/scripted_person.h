@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -41,6 +42,13 @@ struct SeenProgress {
     QString item;
 };
 
+struct SeenQuestion {
+    QString text;
+    QString title;
+    bool mainWindowEnabled;
+    bool noIsDefault;
+};
+
 struct SeenInputBox {
     QString prompt;
     QString title;
@@ -56,6 +64,11 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     std::vector<SeenInputBox> inputsAsked;
     std::vector<SeenMessage> messages;
     std::vector<SeenProgress> progressSeen;
+    std::vector<SeenQuestion> questions;
+
+    // Called at every progress step (item or bytes) after the step has run its events, with the
+    // status line then shown, until it returns true: how a test acts while work runs.
+    std::function<bool(const QString& status)> duringWork;
 
     OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
         return AnswerFileDialog(request);
@@ -75,15 +88,9 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
         paints_.Watch(ProgressWindow());
     }
 
-    // Runs at each progress item, after the screen was updated (e.g. to close the window then).
-    std::function<void()> atProgressItem;
-
     void ProgressItem(const QString& name) override {
         paints_.Changed();  // the item line gets name now
         WidgetPerson::ProgressItem(name);
-        if (atProgressItem) {
-            std::exchange(atProgressItem, nullptr)();
-        }
         busyWhileWorking.push_back(BusyCursorShown());
         const progress* window = ProgressWindow();
         if (window == nullptr) {
@@ -94,6 +101,12 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
                                 window->windowFlags().testFlag(Qt::FramelessWindowHint),
                                 window->lbl()->font().bold(), window->lbl()->text(),
                                 window->L()->text()});
+        ActDuringWork();
+    }
+
+    void ProgressBytes(std::uint64_t done, std::uint64_t total) override {
+        WidgetPerson::ProgressBytes(done, total);
+        ActDuringWork();
     }
 
   protected:
@@ -109,7 +122,13 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
             input->setTextValue(*answer);
             return QDialog::Accepted;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (box != nullptr && box->standardButtons().testFlag(QMessageBox::Yes)) {
+            questions.push_back({box->text(), box->windowTitle(), MainWindow().isEnabled(),
+                                 box->standardButton(box->defaultButton()) == QMessageBox::No});
+            return NextStopAnswer() ? QMessageBox::Yes : QMessageBox::No;
+        }
+        if (box != nullptr) {
             const MessageIcon icon = box->icon() == QMessageBox::Critical ? MessageIcon::Stop
                                      : box->icon() == QMessageBox::Warning
                                          ? MessageIcon::Warning
@@ -124,6 +143,13 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     }
 
   private:
+    void ActDuringWork() {
+        const progress* window = ProgressWindow();
+        if (duringWork && window != nullptr && duringWork(window->lbl()->text())) {
+            duringWork = nullptr;
+        }
+    }
+
     static bool BusyCursorShown() {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         return cursor != nullptr && cursor->shape() == Qt::WaitCursor;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/file_contents.h"
+
 namespace quob::test {
 namespace {
 
@@ -34,7 +36,7 @@ TempFolder::TempFolder() {
         const fs::path candidate =
             fs::temp_directory_path() / ("quob-test-" + std::to_string(seed()));
         if (fs::create_directory(candidate)) {
-            path_ = candidate.string();
+            path_ = Utf8Of(candidate);
             return;
         }
     }
@@ -52,13 +54,18 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    OpenUpFolders(path_);
-    fs::remove_all(path_, ignored);
+    const fs::path folder = PathArg(path_).Get();
+    OpenUpFolders(folder);
+    fs::remove_all(folder, ignored);
+}
+
+fs::path TempFolder::operator/(const std::string& name) const {
+    return PathArg(path_ + "/" + name).Get();
 }
 
 std::string TempFolder::Make(const std::string& name) const {
-    const std::string path = *this / name;
-    fs::create_directories(path);
+    const std::string path = path_ + "/" + name;
+    fs::create_directories(PathArg(path).Get());
     return path;
 }
 

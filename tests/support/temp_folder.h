@@ -3,6 +3,7 @@
 // A private folder for one test under the temporary folder (TMPDIR), removed with everything in
 // it afterwards, even where a test took permissions away.
 
+#include <filesystem>
 #include <string>
 
 namespace quob::test {
@@ -15,7 +16,8 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // name (UTF-8) inside this folder.
+    std::filesystem::path operator/(const std::string& name) const;
     // Makes the folder `name` (and any parents) inside this one and returns its path.
     std::string Make(const std::string& name) const;
 

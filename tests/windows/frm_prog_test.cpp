@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
@@ -101,6 +103,13 @@ QString EnabledCommands(const frm_prog& window) {
     return flags;
 }
 
+// For archives made as fixtures: any failure fails the test.
+class QuietObserver : public ArchiveObserver {
+  public:
+    void ShowError(const Error& failure) override { QFAIL(DescribeError(failure).c_str()); }
+    void OnKeptAsStored(const std::string& name) override { QFAIL(name.c_str()); }
+};
+
 }  // namespace
 
 class FrmProgTest : public QObject {
@@ -138,6 +147,12 @@ class FrmProgTest : public QObject {
     void doubleClickOnAButtonActsOnce();
     void membersThatDoNotDecodeOpenWithOneWarning();
     void saveStoresTheCompressionChoiceOnTheScreen();
+    void stoppingASaveLeavesEverythingAsItWas_data();
+    void stoppingASaveLeavesEverythingAsItWas();
+    void stoppingAnOpenLeavesTheListAsItWas_data();
+    void stoppingAnOpenLeavesTheListAsItWas();
+    void decliningTheStopLetsTheWorkFinish();
+    void closeBoxDuringASaveStopsItThenCloses();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -148,6 +163,11 @@ class FrmProgTest : public QObject {
     static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QString Path(const QString& name) const { return files_->filePath(name); }
     QString AddFile(const QString& name, const QByteArray& content);
+    // Presses Escape in the progress window, or the main window's close box, once the status
+    // line shows phase.
+    void InterruptIn(const QString& phase, bool byCloseBox);
+    // The work folder's files with their contents.
+    QMap<QString, QByteArray> WorkFolderContents() const;
 
     QTemporaryDir home_;
     std::unique_ptr<QTemporaryDir> files_;
@@ -875,6 +895,171 @@ void FrmProgTest::saveStoresTheCompressionChoiceOnTheScreen() {
     QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
 }
 
+void FrmProgTest::InterruptIn(const QString& phase, bool byCloseBox) {
+    person_->duringWork = [this, phase, byCloseBox](const QString& status) {
+        if (status != phase) {
+            return false;
+        }
+        if (byCloseBox) {
+            window_->close();
+        } else {
+            QTest::keyClick(person_->ProgressWindow(), Qt::Key_Escape);
+        }
+        return true;
+    };
+}
+
+QMap<QString, QByteArray> FrmProgTest::WorkFolderContents() const {
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : FilesIn(work)) {
+        contents.insert(name, ReadBytes(work + u'/' + name));
+    }
+    return contents;
+}
+
+void FrmProgTest::stoppingASaveLeavesEverythingAsItWas_data() {
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("method");
+    QTest::newRow("while compressing") << QStringLiteral("Сжатие файлов...") << 1;
+    QTest::newRow("while packing, RLE") << QStringLiteral("Запаковка файлов...") << 1;
+    QTest::newRow("while packing, stored") << QStringLiteral("Запаковка файлов...") << 0;
+}
+
+void FrmProgTest::stoppingASaveLeavesEverythingAsItWas() {
+    QFETCH(QString, phase);
+    QFETCH(int, method);
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(300000, 'a'));
+    const QString archive = Path(QStringLiteral("kept.quob"));
+    Type(window_->fl(), archive);
+    Click(window_->cmd(5));
+    const QByteArray before = ReadBytes(archive);
+    QVERIFY(!before.isEmpty());
+    AddFile(QStringLiteral("b.bin"), QByteArray(200000, 'b'));
+    Click(window_->compr(method));
+    const QMap<QString, QByteArray> work = WorkFolderContents();
+    const QStringList besideArchive = FilesIn(files_->path());
+
+    InterruptIn(phase, false);
+    person_->WillAnswerStop(true);
+    Click(window_->cmd(5));
+
+    QCOMPARE(person_->stopQuestions, 1);
+    const SeenQuestion& asked = person_->questions.back();
+    QCOMPARE(asked.text, QStringLiteral("Прервать текущую операцию?"));
+    QCOMPARE(asked.title, QStringLiteral("quob2"));
+    QVERIFY(asked.noIsDefault);
+    QVERIFY(!asked.mainWindowEnabled);
+    // Nothing is told: the person asked for it.
+    QVERIFY(person_->messages.empty());
+    QCOMPARE(ReadBytes(archive), before);
+    QCOMPARE(FilesIn(files_->path()), besideArchive);
+    QCOMPARE(WorkFolderContents(), work);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.bin", "b.bin"}));
+    QVERIFY(person_->ProgressWindow() == nullptr);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(window_->isVisible());
+
+    // The stop was for that save only.
+    Click(window_->cmd(5));
+    QVERIFY(ReadBytes(archive) != before);
+    QCOMPARE(FilesIn(files_->path()), besideArchive);
+    QCOMPARE(person_->stopQuestions, 1);
+}
+
+void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas_data() {
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("stored, writing the members") << 0 << QStringLiteral("Распаковка файлов...");
+    QTest::newRow("RLE, checking the members") << 1 << QStringLiteral("Распаковка файлов...");
+    QTest::newRow("RLE, writing the members") << 1 << QStringLiteral("Декомпрессия...");
+}
+
+void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas() {
+    QFETCH(int, method);
+    QFETCH(QString, phase);
+    const QString members = Path(QStringLiteral("members"));
+    QVERIFY(QDir().mkpath(members));
+    WriteBytes(members + "/x.txt", QByteArray(100000, 'x'));
+    WriteBytes(members + "/y.txt", QByteArray(100000, 'y'));
+    const QString other = Path(QStringLiteral("other.quob"));
+    QuietObserver quiet;
+    QVERIFY(CreateArchive(members.toStdString(), other.toStdString(),
+                          static_cast<std::uint8_t>(method), quiet));
+    Start();
+    AddFile(QStringLiteral("keep.txt"), "kept");
+    const QString current = Path(QStringLiteral("current.quob"));
+    Type(window_->fl(), current);
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    const QStringList workFolders =
+        QDir(temp_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    InterruptIn(phase, false);
+    person_->WillAnswerStop(true);
+    person_->WillChooseFile(other);
+    Click(window_->cmd(0));
+
+    QCOMPARE(person_->stopQuestions, 1);
+    QVERIFY(person_->messages.empty());
+    QCOMPARE(window_->fl()->text(), current);
+    QCOMPARE(ListedMembers(*window_), QStringList({"keep.txt"}));
+    QCOMPARE(QString::fromStdString(window_->WorkFolder()), work);
+    QCOMPARE(WorkFolderContents(), (QMap<QString, QByteArray>{{"keep.txt", "kept"}}));
+    // The stored archive's method does not stay on the pair: the list's members were not read.
+    QVERIFY(!window_->compr(0)->Check() && window_->compr(1)->Check());
+    QCOMPARE(QDir(temp_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), workFolders);
+    QVERIFY(window_->isEnabled());
+}
+
+void FrmProgTest::decliningTheStopLetsTheWorkFinish() {
+    const QString other = Path(QStringLiteral("other.quob"));
+    WriteBytes(other, Bytes("QUOB1\x00\x01x.txt?1?3\x02\x01xy"));
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(300000, 'a'));
+    const QString archive = Path(QStringLiteral("saved.quob"));
+    Type(window_->fl(), archive);
+
+    InterruptIn(QStringLiteral("Сжатие файлов..."), false);
+    person_->WillAnswerStop(false);
+    Click(window_->cmd(5));
+    QCOMPARE(person_->stopQuestions, 1);
+    QVERIFY(ReadBytes(archive).startsWith("QUOB1\x01"));
+
+    InterruptIn(QStringLiteral("Распаковка файлов..."), true);
+    person_->WillAnswerStop(false);
+    person_->WillChooseFile(other);
+    Click(window_->cmd(0));
+    QCOMPARE(person_->stopQuestions, 2);
+    QCOMPARE(ListedMembers(*window_), QStringList({"x.txt"}));
+    QVERIFY(person_->messages.empty());
+    QTest::qWait(0);
+    QVERIFY(window_->isVisible());
+}
+
+void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
+    Start();
+    AddFile(QStringLiteral("a.bin"), QByteArray(300000, 'a'));
+    const QString archive = Path(QStringLiteral("kept.quob"));
+    Type(window_->fl(), archive);
+    Click(window_->cmd(5));
+    const QByteArray before = ReadBytes(archive);
+    AddFile(QStringLiteral("b.bin"), QByteArray(200000, 'b'));
+    const QString work = QString::fromStdString(window_->WorkFolder());
+    const QStringList besideArchive = FilesIn(files_->path());
+
+    InterruptIn(QStringLiteral("Запаковка файлов..."), true);
+    person_->WillAnswerStop(true);
+    Click(window_->cmd(5));
+
+    QCOMPARE(person_->stopQuestions, 1);
+    QVERIFY(person_->messages.empty());
+    QCOMPARE(ReadBytes(archive), before);
+    QCOMPARE(FilesIn(files_->path()), besideArchive);
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(!QFileInfo::exists(work));
+}
+
 void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive_data() {
     QTest::addColumn<bool>("duringSave");
     QTest::newRow("during a save") << true;
@@ -897,7 +1082,10 @@ void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
     const QString workFolder = QString::fromStdString(window_->WorkFolder());
     const std::size_t messagesBefore = person_->messages.size();
 
-    person_->atProgressItem = [this] { window_->CloseForTermination(); };
+    person_->duringWork = [this](const QString&) {
+        window_->CloseForTermination();
+        return true;
+    };
     if (duringSave) {
         Click(window_->cmd(5));
     } else {

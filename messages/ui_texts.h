@@ -1,6 +1,7 @@
 #pragma once
 
 // The Russian texts of the editing commands and of quob-gui's help, as the person sees them.
+// "%1" and "%2" stand for what the command fills in (a quoted name, a number).
 
 namespace quob::texts {
 
@@ -16,6 +17,23 @@ inline constexpr const char* kExtractTitle = "РасQUOBовка";
 inline constexpr const char* kExtractDefaultFolderName = "Архив Quorvane Quob";
 inline constexpr const char* kExtractDone = "Файлы успешно распакованы!";
 inline constexpr const char* kNewArchiveFileName = "Новый архив.quob";
+// Asked when the person presses Escape or closes the window while the progress window is up.
+inline constexpr const char* kStopQuestion = "Прервать текущую операцию?";
+
+// What the commands tell the person besides the core's failures (messages/error_texts.h).
+inline constexpr const char* kHiddenName =
+    "Имя файла %1 начинается с точки: такой файл скрыт и не попадёт в архив.";
+inline constexpr const char* kNameTooLong = "Слишком длинное имя: %1 (больше %2 байт).";
+inline constexpr const char* kKeptAsStored =
+    "Архив открыт, но эти файлы в нём не являются правильными сжатыми потоками и взяты без "
+    "распаковки, как записаны в архиве: %1.";
+inline constexpr const char* kHiddenMembers =
+    "В архиве есть файлы, имена которых начинаются с точки: %1. Здесь такие файлы скрыты: их нет "
+    "в списке, и при сохранении они не попадут в архив.";
+inline constexpr const char* kNoApplication =
+    "Не удалось открыть файл %1: нет приложения для файлов этого типа.";
+inline constexpr const char* kNameTaken = "Файл %1 уже есть в архиве: выберите другое имя.";
+inline constexpr const char* kNoArchivePath = "Не указан путь к файлу архива.";
 
 // quob-gui --help.
 inline constexpr const char* kWindowProgramDescription =

@@ -1,0 +1,26 @@
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
+
+#include "platform/console.h"
+#include "platform/win32_support.h"
+
+namespace quob {
+
+std::vector<std::string> ToolArguments(int, char**) {
+    ::SetConsoleOutputCP(CP_UTF8);
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    if (arguments == nullptr) {
+        return result;
+    }
+    for (int i = 1; i < count; ++i) {
+        result.push_back(win32::Utf8(arguments[i]));
+    }
+    ::LocalFree(arguments);
+    return result;
+}
+
+}  // namespace quob

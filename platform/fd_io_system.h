@@ -1,0 +1,26 @@
+#pragma once
+
+// Between the descriptors' shared code (fd_sink.cpp) and each system's side of them.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/fd_io.h"
+
+namespace quob {
+
+// How many bytes a copy moves between two progress reports.
+constexpr std::uint64_t kCopyProgressStep = 8u << 20;
+
+// Throws quob::Error saying that the file at path came out shorter than it was.
+[[noreturn]] void ThrowShorterThanExpected(const std::string& path);
+
+// Appends up to length bytes of inFd from inOffset to outFd with the system's own copy between
+// files, reporting the bytes done; returns how many it copied. When the system cannot copy
+// between these two files, sets works to false (before copying anything) and the caller reads
+// and writes instead.
+std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
+                         const std::string& inPath, const std::string& outPath,
+                         const CopyProgress& progress, bool& works);
+
+}  // namespace quob

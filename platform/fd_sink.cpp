@@ -1,0 +1,108 @@
+// The parts of the descriptors' byte sources and sinks that are the same on every system: the
+// sink's buffering, and block copies where the system has no copy of its own.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "platform/fd_io.h"
+#include "platform/fd_io_system.h"
+
+namespace quob {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::uint64_t kSmallCopy = 64u << 10;
+constexpr std::size_t kDirectWrite = 64u << 10;
+
+}  // namespace
+
+void ThrowShorterThanExpected(const std::string& path) {
+    throw Error(kErrorFileShrank, {.path = path});
+}
+
+std::unique_ptr<ByteSource> FileRangeSource::Slice(std::uint64_t offset, std::uint64_t size) {
+    return std::make_unique<FileRangeSource>(fd_, offset_ + offset, size, path_);
+}
+
+FdSink::FdSink(int fd, std::string path) : FdSink(fd, std::move(path), kBlockSize) {}
+
+FdSink::FdSink(int fd, std::string path, std::uint64_t expectedBytes)
+    : fd_(fd),
+      path_(std::move(path)),
+      capacity_(static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(expectedBytes, 1, static_cast<std::uint64_t>(kBlockSize)))),
+      buffer_(new std::uint8_t[capacity_]) {}
+
+void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
+    WriteAll(fd_, data, n, path_);
+    written_ += n;
+}
+
+std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
+    if (auto* file = dynamic_cast<FileRangeSource*>(&in)) {
+        CopyFrom(file->Fd(), file->Offset(), file->Size(), file->Path(), progress);
+        return file->Size();
+    }
+    return ByteSink::WriteFrom(in, progress);
+}
+
+void FdSink::Write(const std::uint8_t* data, std::size_t n) {
+    // Callers that buffer for themselves write large blocks, which need no second copy.
+    if (used_ == 0 && n >= kDirectWrite) {
+        WriteOut(data, n);
+        return;
+    }
+    if (used_ + n > capacity_) {
+        Flush();
+        if (n >= capacity_) {
+            WriteOut(data, n);
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
+}
+
+void FdSink::Flush() {
+    const std::size_t pending = used_;
+    used_ = 0;
+    WriteOut(buffer_.get(), pending);
+}
+
+void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
+                      const std::string& inPath, const CopyProgress& progress) {
+    // A small file costs less read into the buffer, where it shares one write with its
+    // neighbours, than as a kernel copy of its own.
+    if (length <= kSmallCopy && used_ + length <= capacity_) {
+        FileRangeSource source(inFd, inOffset, length, inPath);
+        used_ += source.ReadAt(0, buffer_.get() + used_, static_cast<std::size_t>(length));
+        if (progress) {
+            progress(length);
+        }
+        return;
+    }
+    Flush();
+    std::uint64_t done = 0;
+    if (kernelCopyWorks_) {
+        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, progress, kernelCopyWorks_);
+        written_ += done;
+    }
+    FileRangeSource source(inFd, inOffset, length, inPath);
+    std::uint64_t sinceReport = 0;
+    while (done < length) {
+        const std::size_t got = source.ReadAt(done, buffer_.get(), capacity_);
+        WriteOut(buffer_.get(), got);
+        done += got;
+        sinceReport += got;
+        if (progress && (sinceReport >= kCopyProgressStep || done == length)) {
+            progress(done);
+            sinceReport = 0;
+        }
+    }
+}
+
+}  // namespace quob
