@@ -15,6 +15,7 @@
 #include "app/late_progress.h"
 #include "app/person_observer.h"
 #include "app/shell_objects.h"
+#include "app/work_beside_events.h"
 #include "app/work_folder.h"
 #include "archive/archive.h"
 #include "archive/member_name.h"
@@ -271,7 +272,10 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     QStringList names;
     QStringList hidden;
     try {
-        if (!ExtractArchive(archivePath, fresh->Path(), observer, ExtractedFilesAre::Scratch)) {
+        const std::string freshFolder = fresh->Path();
+        if (!RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+                return ExtractArchive(archivePath, freshFolder, relay, ExtractedFilesAre::Scratch);
+            })) {
             fresh->RemoveAndRelease();
             if (person_.StopRequested()) {
                 // Stopped, the open did not happen: the pair shows the list's method again.
@@ -438,8 +442,11 @@ void MainWindowCommands::SaveArchive() {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    if (CreateArchive(workFolder, archivePath.toStdString(), methodCode, observer)) {
-        RememberArchiveFolder(archivePath.toStdString());
+    const std::string archive = archivePath.toStdString();
+    if (RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+            return CreateArchive(workFolder, archive, methodCode, relay);
+        })) {
+        RememberArchiveFolder(archive);
     }
     TestButtons();
 }

@@ -29,9 +29,11 @@ class PersonObserver : public ArchiveObserver {
     // Members the reader wrote as stored, in the order it wrote them.
     const QStringList& KeptAsStored() const { return keptAsStored_; }
 
-  private:
+    // Throws quob::Error when the person asked to stop (kErrorStopped) or the program is closing
+    // (kErrorAbandoned); what every progress call does after showing it. Safe on any thread.
     void StopWhenAsked() const;
 
+  private:
     Person& person_;
     QStringList keptAsStored_;
     std::function<void(std::uint8_t)> onMethod_;

@@ -86,7 +86,7 @@ int RunPack(const CliRequest& request) {
     const std::string& sourceFolder = request.operands[0];
     const std::string& archive = request.operands[1];
     const bool toStandardOutput = archive == "-";
-    const SourceSurvey survey = SurveySource(sourceFolder);
+    const SourceSurvey survey = SurveySource(sourceFolder, toStandardOutput ? "" : archive);
     Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
     ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
     std::optional<std::uint64_t> stored;

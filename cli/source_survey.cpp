@@ -8,8 +8,24 @@
 
 namespace quob::cli {
 
-SourceSurvey SurveySource(const std::string& folder) {
+SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath) {
     SourceSurvey survey;
+    PathStatus archive;
+    try {
+        archive = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
+    } catch (const Error&) {
+        // Not there to be left out then; the writer reports what is wrong with the path.
+    }
+    const auto isArchive = [&](const FolderEntry& entry) {
+        if (!archive.Exists() || entry.size != archive.size) {
+            return false;
+        }
+        try {
+            return StatusOf(JoinPath(folder, entry.name), false).IsSameFileAs(archive);
+        } catch (const Error&) {
+            return false;  // gone or unreadable: the writer will say so
+        }
+    };
     std::vector<FolderEntry> entries;
     try {
         entries = ListFolderEntries(folder);
@@ -25,6 +41,8 @@ SourceSurvey SurveySource(const std::string& folder) {
             ++survey.others;
         } else if (entry.hidden) {
             ++survey.hidden;
+        } else if (isArchive(entry)) {
+            continue;
         } else {
             ++survey.files;
             survey.bytes += entry.size;

@@ -16,9 +16,10 @@ struct SourceSurvey {
     std::uint64_t others = 0;   // devices, FIFOs, sockets
 };
 
-// Looks at the entries directly inside folder without following links. A folder that cannot be
-// read gives an empty survey: the writer reports that failure itself.
-SourceSurvey SurveySource(const std::string& folder);
+// Looks at the entries directly inside folder without following links; the file at archivePath
+// (the archive being replaced, which is never stored in itself) does not count. A folder that
+// cannot be read gives an empty survey: the writer reports that failure itself.
+SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath);
 
 // "не упаковано 3: подпапок 1, скрытых файлов 2", or empty when nothing was left out.
 std::string LeftOutNote(const SourceSurvey& survey);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_runner.h"
@@ -27,24 +28,14 @@ class PrivateTemporaryFolder {
   public:
     PrivateTemporaryFolder() {
         fs::create_directory(scratch_ / "tmp");
-        if (const char* old = std::getenv("TMP")) {
-            saved_ = old;
-        }
-        ::setenv("TMP", Path().c_str(), 1);
-    }
-    ~PrivateTemporaryFolder() {
-        if (saved_) {
-            ::setenv("TMP", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMP");
-        }
+        SavedEnvironment::Set("TMP", Path());
     }
     std::string Path() const { return scratch_ / "tmp"; }
     bool Empty() const { return fs::is_empty(Path()); }
 
   private:
     TempFolder scratch_;
-    std::optional<std::string> saved_;
+    SavedEnvironment saved_{"TMP"};
 };
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -292,6 +283,13 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
               "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
                   std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %)\n");
+
+    // An archive kept inside its own folder is not counted on its next pack: it is not stored.
+    const std::string inside = packed.source + "/self.quob";
+    ASSERT_EQ(RunQuob({"pack", packed.source, inside}).exitCode, 0);
+    const TerminalRunResult again = RunQuobOnTerminal({"pack", packed.source, inside}, false);
+    EXPECT_EQ(again.terminal.rfind("quob: упаковано файлов: 2, байт: 5006 → ", 0), 0u)
+        << again.terminal;
 
     const TerminalRunResult quiet =
         RunQuobOnTerminal({"pack", "-q", packed.source, packed.scratch / "q.quob"}, false);

@@ -4,9 +4,12 @@
 // temporary beside them. Unpack publishes member by member, so there each file is either its old
 // self or the new member, never a part of one.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -371,6 +374,63 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultTable, ::testing::ValuesIn(kOperations
                              }
                              return name;
                          });
+
+// The window's open reads into a new work folder: when the members would not fit into the free
+// space of the temporary folder, the open says so before writing anything and the list and the
+// work folder stay as they were. A small tmpfs stands for the full temporary folder.
+class WorkFolderRoom : public test::FileFixture {};
+
+TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
+    if (!test::RunningAsRoot()) {
+        GTEST_SKIP() << "mounting a small tmpfs as the temporary folder needs root";
+    }
+    const std::string base = At("temp");
+    fs::create_directories(base);
+    if (::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << std::strerror(errno)
+                     << ")";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{base};
+
+    // 50 members all naming one 8 KiB stretch: 400 KiB from an archive of 8.6 KB.
+    std::string bytes = "QUOB1";
+    bytes += '\0';
+    bytes += '\x01';
+    for (int i = 0; i < 50; ++i) {
+        bytes += "m" + std::to_string(i) + "?1?8193";
+        bytes += '\x02';
+    }
+    bytes += '\x01';
+    bytes += Pattern(8192, 11);
+    const std::string archive = At("overlapping.quob");
+    WriteFile(archive, bytes);
+
+    test::FakePerson person;
+    MainWindowState state(QString::fromStdString(archive));
+    MainWindowCommands commands(state, person, base);
+    commands.Form_Load(QString());
+    const std::string workFolder = commands.WorkFolder();
+    ASSERT_FALSE(workFolder.empty());
+    WriteFile(At("kept.txt"), "kept");
+    commands.AddFiles({QString::fromStdString(At("kept.txt"))});
+    person.TakeMessages();
+
+    commands.QuobOpen();
+    const auto messages = person.TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    // Said before the first member is written, not found out by a write that failed.
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Недостаточно места")) &&
+                messages[0].text.contains(QStringLiteral("Ничего не записано")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(state.Members(), QStringList{QStringLiteral("kept.txt")});
+    EXPECT_EQ(commands.WorkFolder(), workFolder);
+    EXPECT_EQ(FolderContents(workFolder), (Files{{"kept.txt", "kept"}}));
+    commands.WaitForRetiredWorkFolders();
+    EXPECT_EQ(FolderContents(base).size(), 2u) << "the work folder and its lock, nothing else";
+}
 
 }  // namespace
 }  // namespace quob

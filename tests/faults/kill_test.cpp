@@ -60,8 +60,9 @@ struct Mode {
     const char* binary;
 };
 
-// As shipped, the tool writes unnamed files (a kill leaves nothing); on file systems without
-// them it writes under temporary names, which the next run must clear away.
+// As shipped, the tool writes unnamed files (only a replacement has a temporary name, for the
+// moment between its link and its rename); on file systems without them every file is written
+// under a temporary name. Either way the next run into that folder must clear a dead run's away.
 const Mode kModes[] = {
     {"unnamed files", QUOB_BINARY},
     {"named temporaries", QUOB_NAMED_TEMPORARIES_BINARY},
@@ -131,9 +132,6 @@ TEST_F(KillTest, PackKilledLeavesTheOldArchiveOrTheNewOneAndNothingAfterTheNextR
             KillAfter(mode, {"pack", source_.string(), archive}, after);
             const std::string left = ReadFile(archive);
             EXPECT_TRUE(left == old || left == complete) << "a partial archive is in place";
-            if (std::string(mode.binary) == QUOB_BINARY) {
-                EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
-            }
             // Any command writing into that folder clears a dead run's temporaries.
             ASSERT_EQ(
                 RunTool(mode.binary,
@@ -173,8 +171,7 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
             KillAfter(mode, {"unpack", archive, dest.string()}, after);
             for (const auto& [name, bytes] : FolderContents(dest)) {
                 if (name.rfind(".quob-", 0) == 0) {
-                    EXPECT_NE(std::string(mode.binary), QUOB_BINARY) << "a named temporary";
-                    continue;
+                    continue;  // a dead run's temporary: the next run removes it
                 }
                 const bool old = (name == "member3" && bytes == "an old member3") ||
                                  (name == "unrelated" && bytes == "stays");
@@ -280,7 +277,7 @@ std::string OverlappingArchive() {
 }
 
 TEST_F(KillTest, AFullDiskEndToEnd) {
-    if (::geteuid() != 0) {
+    if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small tmpfs for a full disk needs root";
     }
     const fs::path disk = scratch_ / "disk";
