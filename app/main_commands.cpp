@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -79,11 +78,8 @@ QStringList SortedMemberNames(const std::string& folder) {
 // but here they are hidden files, which neither the list nor a save sees.
 QStringList HiddenMemberNames(const std::string& folder) {
     QStringList names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.' && entry.is_regular_file()) {
-            names << Quoted(QString::fromStdString(name));
-        }
+    for (const std::string& name : ListHiddenFiles(folder)) {
+        names << Quoted(QString::fromStdString(name));
     }
     names.sort();
     return names;

@@ -43,6 +43,10 @@ bool IsNamedFile(const std::string& path);
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
+// Names of the regular files directly inside folder whose names start with "." (hidden), sorted
+// by their bytes.
+std::vector<std::string> ListHiddenFiles(const std::string& folder);
+
 // One entry directly inside a folder, as a listing sees it: links are not followed.
 struct FolderEntry {
     std::string name;
