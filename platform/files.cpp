@@ -266,6 +266,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::string FileNameKey(const std::string& name) {
+    return name;
+}
+
 std::optional<FileNameRefusal> FileNameProblem(const std::string&) {
     return std::nullopt;  // every name an archive may hold is a file name here
 }

@@ -4,12 +4,10 @@
 // temporary beside them. Unpack publishes member by member, so there each file is either its old
 // self or the new member, never a part of one.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,9 +23,11 @@
 #include "messages/error_texts.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
+#include "tests/support/archive_bytes.h"
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace quob {
 namespace {
@@ -385,28 +385,14 @@ TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
         GTEST_SKIP() << "mounting a small tmpfs as the temporary folder needs root";
     }
     const std::string base = At("temp");
-    fs::create_directories(base);
-    if (::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=256k") != 0) {
-        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << std::strerror(errno)
-                     << ")";
+    const test::SmallDisk small(base, "256k");
+    if (!small.Mounted()) {
+        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << small.Refusal() << ")";
     }
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{base};
 
     // 50 members all naming one 8 KiB stretch: 400 KiB from an archive of 8.6 KB.
-    std::string bytes = "QUOB1";
-    bytes += '\0';
-    bytes += '\x01';
-    for (int i = 0; i < 50; ++i) {
-        bytes += "m" + std::to_string(i) + "?1?8193";
-        bytes += '\x02';
-    }
-    bytes += '\x01';
-    bytes += Pattern(8192, 11);
     const std::string archive = At("overlapping.quob");
-    WriteFile(archive, bytes);
+    test::WriteBytes(archive, test::OverlappingArchive(50, test::BytesOf(Pattern(8192, 11))));
 
     test::FakePerson person;
     MainWindowState state(QString::fromStdString(archive));

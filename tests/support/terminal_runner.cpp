@@ -24,7 +24,7 @@ TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool s
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    ProcessLaunch launch{QUOB_BINARY, args};
+    ProcessLaunch launch{.program = QUOB_BINARY, .args = args};
     launch.terminalFd = slave;
     launch.parentFd = master;
     launch.stderrFd = slave;
