@@ -1,118 +1,20 @@
 #include "app/shell_objects.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
-#include "base/error.h"
-#include "base/error_numbers.h"
-#include "platform/errno_error.h"
-#include "platform/files.h"
-#include "platform/published_file.h"
+#include "platform/folder_copy.h"
 #include "platform/special_folders.h"
 
 namespace quob {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::unique_ptr<Fso> g_fso;
 std::unique_ptr<WshShell> g_wshShell;
-
-[[noreturn]] void ThrowFilesystem(const std::error_code& failure, const std::string& path) {
-    ThrowErrno(failure.value(), path);
-}
-
-// Whether `inner` is `outer` or lies somewhere below it, judged on resolved paths.
-bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
-    std::error_code failure;
-    const fs::path resolvedOuter = fs::weakly_canonical(outer, failure);
-    if (failure) {
-        ThrowFilesystem(failure, outer.string());
-    }
-    const fs::path resolvedInner = fs::weakly_canonical(inner, failure);
-    if (failure) {
-        ThrowFilesystem(failure, inner.string());
-    }
-    auto outerPart = resolvedOuter.begin();
-    auto innerPart = resolvedInner.begin();
-    for (; outerPart != resolvedOuter.end(); ++outerPart, ++innerPart) {
-        if (outerPart->empty()) {
-            continue;  // the empty element after a trailing separator
-        }
-        if (innerPart == resolvedInner.end() || *outerPart != *innerPart) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct FolderSize {
-    std::uint64_t bytes = 0;
-    std::uint64_t files = 0;
-};
-
-// The regular files a copy of folder would write, in all its sub-folders.
-FolderSize MeasureFolder(const std::string& folder) {
-    FolderSize size;
-    std::error_code failure;
-    for (auto entry = fs::recursive_directory_iterator(folder, failure);
-         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
-        const fs::file_status status = entry->symlink_status(failure);
-        if (!failure && fs::is_regular_file(status)) {
-            size.bytes += entry->file_size(failure);
-            ++size.files;
-        }
-    }
-    if (failure) {
-        ThrowFilesystem(failure, folder);
-    }
-    return size;
-}
-
-void CopyFolderContents(const std::string& source, const std::string& destination) {
-    std::error_code failure;
-    fs::directory_iterator entries(source, failure);
-    if (failure) {
-        ThrowFilesystem(failure, source);
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        const std::string from = JoinPath(source, name);
-        const std::string to = JoinPath(destination, name);
-        const fs::file_status status = entry.symlink_status(failure);
-        if (failure) {
-            ThrowFilesystem(failure, from);
-        }
-        if (fs::is_regular_file(status)) {
-            CopyFileReplacing(from, to);
-        } else if (fs::is_directory(status)) {
-            if (!FolderExists(to)) {
-                CreateFolder(to);
-            }
-            CopyFolderContents(from, to);
-        }
-        // Links, pipes and devices are not members' content; copying a pipe would block.
-    }
-}
 
 }  // namespace
 
 void Fso::CopyFolder(const std::string& source, const std::string& destination) const {
-    if (!FolderExists(source)) {
-        ThrowErrno(ENOENT, source);
-    }
-    if (IsSameOrInside(source, destination)) {
-        throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
-    }
-    const FolderSize size = MeasureFolder(source);
-    RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
-    if (!FolderExists(destination)) {
-        CreateFolders(destination);
-    }
-    CopyFolderContents(source, destination);
-    MakeFolderDurable(destination);
+    CopyFolderTree(source, destination);
 }
 
 std::string WshShell::SpecialFolders(const std::string& key) const {

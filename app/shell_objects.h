@@ -11,10 +11,7 @@ namespace quob {
 // Folder operations.
 class Fso {
   public:
-    // Creates destination (with missing parents) when needed and copies every regular file
-    // and subfolder of source into it, replacing files of the same name. Symbolic links and
-    // special files are skipped. Fails, before copying anything, when destination is source
-    // or lies inside it. A failure part-way leaves the files copied so far.
+    // CopyFolderTree (platform/folder_copy.h).
     void CopyFolder(const std::string& source, const std::string& destination) const;
 };
 

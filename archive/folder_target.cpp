@@ -1,6 +1,7 @@
 #include "archive/folder_target.h"
 
 #include <cerrno>
+#include <map>
 
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -23,10 +24,20 @@ void FolderTarget::Reserve(std::uint64_t bytes, std::size_t files) {
 }
 
 void FolderTarget::Prepare(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> byKey;
     for (const std::string& name : names) {
         if (const std::optional<FileNameRefusal> refusal = FileNameProblem(name)) {
             throw Error(kErrorNameNotForFileSystem,
                         {.path = archivePath_, .name = name, .reason = static_cast<int>(*refusal)});
+        }
+        // Exact duplicates are refused with the catalog; these would overwrite each other.
+        const auto [other, added] = byKey.emplace(FileNameKey(name), name);
+        if (!added) {
+            throw Error(kErrorNameNotForFileSystem,
+                        {.path = archivePath_,
+                         .name = name,
+                         .detail = other->second,
+                         .reason = static_cast<int>(FileNameRefusal::kSameFileAsAnother)});
         }
     }
     if (!FolderExists(folder_)) {

@@ -36,7 +36,8 @@ enum ErrorNumber : int {
     kErrorSaveFailed = -1234023,
     kErrorExtractFailed = -1234024,
     // A member's name that the file system would not keep as it is; path: the archive, name,
-    // reason: FileNameRefusal. Nothing is extracted.
+    // reason: FileNameRefusal, detail: the other name for a name the file system takes for the
+    // same. Nothing is extracted.
     kErrorNameNotForFileSystem = -1234025,
 
     // The file layer.

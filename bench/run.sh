@@ -93,7 +93,7 @@ for mib in "$small_mib" "$big_mib"; do
                         run_codec "decode.zstd.$tag" zstd -d -c "$input.zst" ;;
                 esac
             done
-            if [ "$kind" = mixed ]; then
+            if [ "$kind" = mixed ] && [ "$mib" = "$big_mib" ]; then
                 run_pipe "pipe-encode.quob.$tag" "$quob" rle encode "$input" -
                 run_pipe "pipe-encode.lz4.$tag" lz4 -1 -c "$input"
                 run_pipe "pipe-decode.quob.$tag" "$quob" rle decode "$input.rle" -
@@ -131,17 +131,36 @@ for set in corpus small; do
     folder="$scratch/$set"
     echo "pack and unpack, $set: ${runs} rounds ..."
     for ((i = 1; i <= runs; i++)); do
-        rm -rf "$out".* "$dest" && sync
-        run "write-sync.$set" sh -c "cat '$folder'/* >'$out.bin' && sync '$out.bin'"
-        run "pack-none.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method none && sync '$out.quob'"
-        run "cp-sync.$set" sh -c "cp -r '$folder' '$dest.cp' && sync -f '$dest.cp'"
-        run "unpack-none.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'"
-        rm -rf "$out".* "$dest".* && sync
-        run "tar-lz4.$set" sh -c "tar -cf - -C '$folder' . | lz4 -q -1 >'$out.tar.lz4' && sync '$out.tar.lz4'"
-        run "pack-rle.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method rle && sync '$out.quob'"
+        # Each side goes first in every other round, so neither always meets the other's writeback.
+        order=(other quob)
+        ((i % 2 == 0)) && order=(quob other)
+        rm -rf "$out".* "$dest".*
+        for side in "${order[@]}"; do
+            case "$side" in
+                other) run "write-sync.$set" sh -c "cat '$folder'/* >'$out.bin' && sync '$out.bin'" ;;
+                quob) run "pack-none.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method none && sync '$out.quob'" ;;
+            esac
+        done
+        for side in "${order[@]}"; do
+            case "$side" in
+                other) run "cp-sync.$set" sh -c "cp -r '$folder' '$dest.cp' && sync -f '$dest.cp'" ;;
+                quob) run "unpack-none.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'" ;;
+            esac
+        done
+        rm -rf "$out".* "$dest".*
+        for side in "${order[@]}"; do
+            case "$side" in
+                other) run "tar-lz4.$set" sh -c "tar -cf - -C '$folder' . | lz4 -q -1 >'$out.tar.lz4' && sync '$out.tar.lz4'" ;;
+                quob) run "pack-rle.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method rle && sync '$out.quob'" ;;
+            esac
+        done
         mkdir -p "$dest.tar"
-        run "lz4-untar.$set" sh -c "lz4 -q -d -c '$out.tar.lz4' | tar -xf - -C '$dest.tar' && sync -f '$dest.tar'"
-        run "unpack-rle.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'"
+        for side in "${order[@]}"; do
+            case "$side" in
+                other) run "lz4-untar.$set" sh -c "lz4 -q -d -c '$out.tar.lz4' | tar -xf - -C '$dest.tar' && sync -f '$dest.tar'" ;;
+                quob) run "unpack-rle.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'" ;;
+            esac
+        done
         rm -rf "$out".* "$dest".*
     done
 done

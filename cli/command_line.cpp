@@ -81,7 +81,7 @@ const CommandShape* FindCommand(const std::vector<std::string>& words, std::stri
     commandWord = words.front();
     wordCount = 1;
     if (commandWord == "rle" && words.size() >= 2) {
-        commandWord += " " + words[1];
+        commandWord.append(" ").append(words[1]);
         wordCount = 2;
     }
     const auto shape = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -122,7 +122,7 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
         } else {
             for (std::size_t k = 1; k < arg.size(); ++k) {
                 const OptionShape& shape = FindShort(arg[k], arg);
-                given.push_back({shape.option, "-" + std::string(1, arg[k])});
+                given.push_back({shape.option, std::string("-") + arg[k]});
             }
         }
     }
@@ -168,8 +168,8 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
     for (const GivenOption& option : given) {
         if (std::find(shape->options.begin(), shape->options.end(), option.option) ==
             shape->options.end()) {
-            throw UsageError("параметр " + option.spelling + " не применим к команде " +
-                             commandWord + ".");
+            throw UsageError(std::string("параметр ") + option.spelling +
+                             " не применим к команде " + commandWord + ".");
         }
     }
     request.methodCode = method.value_or(kMethodRle);

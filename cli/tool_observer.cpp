@@ -132,8 +132,8 @@ void ToolObserver::Draw(bool force) {
     std::string line = phase_ ? PhaseText(*phase_) : std::string();
     if (total_ > 0) {
         const double seconds = std::chrono::duration<double>(now - phaseStarted_).count();
-        line += " " + std::to_string(done_ * 100 / total_) + "% " + Decimal(done_ / kMebibyte) +
-                " из " + Decimal(total_ / kMebibyte) + " МиБ";
+        line += std::string(" ") + std::to_string(done_ * 100 / total_) + "% " +
+                Decimal(done_ / kMebibyte) + " из " + Decimal(total_ / kMebibyte) + " МиБ";
         if (seconds > 0.1) {
             line += ", " + Decimal(done_ / kMebibyte / seconds) + " МиБ/с";
         }

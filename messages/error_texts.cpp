@@ -155,6 +155,11 @@ std::string DescribeError(const Error& failure) {
         case kErrorExtractFailed:
             return StopFailure(facts, "распаковать");
         case kErrorNameNotForFileSystem:
+            if (facts.reason == static_cast<int>(FileNameRefusal::kSameFileAsAnother)) {
+                return "Файлы " + Quoted(facts.detail) + " и " + name + " из архива " + path +
+                       " нельзя записать в одну папку: в Windows их имена различаются только "
+                       "регистром букв. Ничего не распаковано.";
+            }
             return "Файл " + name + " из архива " + path + " нельзя записать под этим именем: " +
                    (facts.reason == static_cast<int>(FileNameRefusal::kDeviceName)
                         ? std::string("в Windows это имя устройства, а не файла")

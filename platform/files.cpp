@@ -90,7 +90,10 @@ bool IsNamedFile(const std::string& path) {
     return IsRegular(path, true);
 }
 
-std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
+namespace {
+
+// The regular files directly inside folder (links not followed), hidden ones or the others.
+std::vector<std::string> ListRegularFiles(const std::string& folder, bool hidden) {
     DirHandle dir(folder);
     std::vector<std::string> names;
     for (;;) {
@@ -103,7 +106,7 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
             break;
         }
         const std::string name = entry->d_name;
-        if (IsHiddenName(name)) {
+        if (IsHiddenName(name) != hidden) {
             continue;
         }
         bool regular = entry->d_type == DT_REG;
@@ -123,6 +126,16 @@ std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
+    return ListRegularFiles(folder, false);
+}
+
+std::vector<std::string> ListHiddenFiles(const std::string& folder) {
+    return ListRegularFiles(folder, true);
 }
 
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
@@ -251,6 +264,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
         return folder + name;
     }
     return folder + "/" + name;
+}
+
+std::string FileNameKey(const std::string& name) {
+    return name;
 }
 
 std::optional<FileNameRefusal> FileNameProblem(const std::string&) {

@@ -43,6 +43,10 @@ bool IsNamedFile(const std::string& path);
 // every listing of the same folder has the same order.
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder);
 
+// Names of the regular files directly inside folder whose names start with "." (hidden), sorted
+// by their bytes.
+std::vector<std::string> ListHiddenFiles(const std::string& folder);
+
 // One entry directly inside a folder, as a listing sees it: links are not followed.
 struct FolderEntry {
     std::string name;
@@ -89,10 +93,17 @@ enum class FileNameRefusal {
     kDeviceName = 1,
     // A name ending in a dot or a space, which Windows would silently shorten.
     kTrailingDotOrSpace,
+    // A name that differs from another's only in letter case, which Windows takes for the same
+    // file.
+    kSameFileAsAnother,
 };
 
 // Empty when the file system keeps name as it is (every name that an archive may hold, but on
 // Windows).
 std::optional<FileNameRefusal> FileNameProblem(const std::string& name);
+
+// The form of a name under which the file system tells files apart: the name itself where
+// letter case matters; on Windows, where "A" and "a" are one file, its upper case.
+std::string FileNameKey(const std::string& name);
 
 }  // namespace quob

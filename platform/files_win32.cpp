@@ -336,6 +336,23 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
+std::string FileNameKey(const std::string& name) {
+    const std::wstring wide = win32::Wide(name);
+    if (wide.empty()) {
+        return name;
+    }
+    // The invariant upper case is the one NTFS compares names by.
+    std::wstring upper(wide.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                       static_cast<int>(wide.size()), upper.data(),
+                                       static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0) {
+        return name;
+    }
+    upper.resize(static_cast<std::size_t>(length));
+    return win32::Utf8(upper);
+}
+
 std::optional<FileNameRefusal> FileNameProblem(const std::string& name) {
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
         return FileNameRefusal::kTrailingDotOrSpace;

@@ -46,8 +46,8 @@ inline bool IsHiddenOrSystem(DWORD attributes) {
 // A missing file or folder on the way, as opposed to a failure to look.
 inline bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
-           error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
+           error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
+           error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
 }
 
 }  // namespace quob::win32

@@ -3,7 +3,8 @@
 #   asan          the asan preset (AddressSanitizer and UndefinedBehaviorSanitizer) and its suite
 #   unprivileged  the suite of build/ as the user quobtest, for the tests that root cannot see fail,
 #                 and in the Russian locale, whose decimal comma and messages the person sees
-#   fuzz          the fuzz preset's libFuzzer harnesses, each a fixed number of seeded runs
+#   fuzz          the fuzz preset (clang, every target instrumented) and its suite, then each
+#                 libFuzzer harness for a fixed number of seeded runs
 # Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz" (the default), in that order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,8 +81,9 @@ stage_unprivileged() {
 stage_fuzz() {
     quob_fresh_build_dir build/fuzz
     cmake --preset fuzz -DQUOB_WERROR=ON >/dev/null
+    cmake --build --preset fuzz -j "$(quob_jobs)"
+    ctest --preset fuzz -j "$(quob_jobs)"
     local harnesses=(rle_decode_fuzzer rle_roundtrip_fuzzer archive_reader_fuzzer)
-    cmake --build --preset fuzz -j "$(quob_jobs)" --target "${harnesses[@]}"
     local scratch harness corpus
     scratch="$(mktemp -d /tmp/quob-fuzz-ci.XXXXXX)"
     for harness in "${harnesses[@]}"; do

@@ -13,6 +13,7 @@
 #include "app/person.h"
 #include "base/version.h"
 #include "platform/temp_base.h"
+#include "tests/support/environment.h"
 
 namespace quob {
 namespace {
@@ -94,36 +95,8 @@ TEST(FileDialogNameFiltersTest, TurnsPairsIntoQtFilters) {
               (QStringList{QStringLiteral("Text (*.txt *.md)"), QStringLiteral("All (*.*) (*)")}));
 }
 
-// Sets the three variables for one case and puts back what was there.
-class Environment {
-  public:
-    Environment() {
-        for (const char* name : kNames) {
-            if (const char* value = std::getenv(name)) {
-                saved_[name] = value;
-            }
-        }
-    }
-    ~Environment() {
-        for (const char* name : kNames) {
-            Set(name, saved_.count(name) ? std::optional<std::string>(saved_[name]) : std::nullopt);
-        }
-    }
-    static void Set(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    static constexpr const char* kNames[] = {"TMP", "tmp", "TMPDIR"};
-
-  private:
-    std::map<std::string, std::string> saved_;
-};
-
 TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
-    Environment restore;
+    const test::SavedEnvironment restore({"TMP", "tmp", "TMPDIR"});
     using V = std::optional<std::string>;
     const struct {
         V tmp, lowerTmp, tmpdir;
@@ -134,14 +107,14 @@ TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
         {"/", std::nullopt, "/c", "/c"},  {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        Environment::Set("TMP", c.tmp);
-        Environment::Set("tmp", c.lowerTmp);
-        Environment::Set("TMPDIR", c.tmpdir);
+        test::SavedEnvironment::Set("TMP", c.tmp);
+        test::SavedEnvironment::Set("tmp", c.lowerTmp);
+        test::SavedEnvironment::Set("TMPDIR", c.tmpdir);
         EXPECT_EQ(TempFolderBase(), c.base.value_or("/tmp"));
     }
-    Environment::Set("TMP", "/");
-    Environment::Set("tmp", std::nullopt);
-    Environment::Set("TMPDIR", "//");
+    test::SavedEnvironment::Set("TMP", "/");
+    test::SavedEnvironment::Set("tmp", std::nullopt);
+    test::SavedEnvironment::Set("TMPDIR", "//");
     EXPECT_NE(TempFolderBase(), "/");
     EXPECT_FALSE(TempFolderBase().empty());
 }

@@ -1,7 +1,5 @@
 #include "app/work_folder.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QLockFile>
@@ -14,6 +12,7 @@
 #include "messages/error_texts.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/process.h"
 
 namespace quob {
 namespace {
@@ -125,46 +124,17 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
 }
 
 // A child process that holds a work folder's lock until it is killed.
-class LockHolder {
+class LockHolder : public test::HoldingChild {
   public:
-    explicit LockHolder(const std::string& folder) {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            QLockFile lock(QString::fromStdString(folder + ".lock"));
-            lock.setStaleLockTime(0);
-            const char answer = lock.tryLock(0) ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        locked_ = answer == 'y';
-    }
-    ~LockHolder() { Kill(); }
+    explicit LockHolder(const std::string& folder)
+        : HoldingChild([folder] {
+              // Never released: the child ends only by being killed.
+              auto* lock = new QLockFile(QString::fromStdString(folder + ".lock"));
+              lock->setStaleLockTime(0);
+              return lock->tryLock(0);
+          }) {}
 
-    bool Locked() const { return locked_; }
-
-    // Ends the child without letting it release anything, as a crash would.
-    void Kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool locked_ = false;
+    bool Locked() const { return Holds(); }
 };
 
 TEST_F(WorkFolderTest, CleanUpRemovesOnlyFoldersWithoutLivingOwner) {
@@ -224,7 +194,7 @@ TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
 // Run as root, the clean-up could delete anything; another user's entries stay, even when their
 // process is gone and the lock is stale, and no new work folder takes such a name.
 TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
-    if (::geteuid() != 0) {
+    if (!test::RunningAsRoot()) {
         GTEST_SKIP() << "needs root to give files to another user";
     }
     constexpr uid_t kOtherUser = 4242;

@@ -3,8 +3,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "base/error.h"
 #include "messages/error_texts.h"
@@ -18,6 +21,10 @@ namespace quob::test {
 namespace {
 
 TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows and FIFOs do not exist there; "
+                    "FilesOnWindows.HiddenAndSystemFilesAreNotOrdinary lists by attributes";
+#else
     TempFolder dir;
     for (const char* name : {"b", "A", "a", "я", ".hidden"}) {
         WriteBytes(dir / name, BytesOf("x"));
@@ -34,9 +41,13 @@ TEST(Files, ListsOnlyOrdinaryFilesSortedByName) {
         EXPECT_FALSE(IsNamedFile(dir / name)) << name;
     }
     EXPECT_THROW(ListOrdinaryFiles(dir / "missing"), Error);
+#endif
 }
 
 TEST(Files, CopyReplacesALinkWithoutFollowingItAndKeepsTheMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, which has no permission bits";
+#else
     TempFolder dir;
     WriteBytes(dir / "source", BytesOf("new content"));
     ASSERT_EQ(::chmod((dir / "source").c_str(), 0640), 0);
@@ -54,6 +65,7 @@ TEST(Files, CopyReplacesALinkWithoutFollowingItAndKeepsTheMode) {
     EXPECT_THROW(CopyFileReplacing(dir / "missing", dir / "other"), Error);
     EXPECT_EQ(EntryNames(dir.Path()),
               (std::set<std::string>{"folder", "source", "target", "victim"}));
+#endif
 }
 
 TEST(Files, RenameNoReplaceRefusesAnExistingName) {
@@ -79,7 +91,9 @@ TEST(Files, FolderTreesAreMadeAndRemovedWithoutFollowingLinks) {
     WriteBytes(dir / "outside", BytesOf("kept"));
     dir.Make("elsewhere");
     WriteBytes(dir / "elsewhere/inner", BytesOf("kept"));
+#ifndef _WIN32  // a link needs a privilege there
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "a/b/link").c_str()), 0);
+#endif
     WriteBytes(dir / "a/b/file", BytesOf("x"));
     RemoveFolderTree(dir / "a");
     RemoveFolderTree(dir / "a");  // already gone: not a failure
@@ -90,8 +104,14 @@ TEST(Files, FolderTreesAreMadeAndRemovedWithoutFollowingLinks) {
 }
 
 TEST(Files, JoinPathAddsOneSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(JoinPath("C:\\a", "b"), "C:\\a\\b");
+    EXPECT_EQ(JoinPath("C:\\a\\", "b"), "C:\\a\\b");
+    EXPECT_EQ(JoinPath("C:/a/", "b"), "C:/a/b");
+#else
     EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
     EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+#endif
     EXPECT_EQ(JoinPath("", "b"), "b");
 }
 
@@ -116,6 +136,42 @@ TEST(CodePage, ConvertsEveryByteAndRefusesWhatWindows1251Lacks) {
         const std::optional<std::string> utf8 = Windows1251ToUtf8(single);
         ASSERT_TRUE(utf8) << byte;
         EXPECT_EQ(Utf8ToWindows1251(*utf8), single) << byte;
+    }
+}
+
+// Every system's converter must give these characters for the upper half, so that an archive
+// reads the same everywhere (the lower half is ASCII, DEL included).
+TEST(CodePage, UpperHalfIsTheCodePagesOwnOnEverySystem) {
+    constexpr char32_t kUpperHalf[64] = {
+        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+        0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+        0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+        0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+        0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+        0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+        0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+        0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    };
+    const auto utf8Of = [](char32_t c) {
+        std::string text;
+        if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        return text + static_cast<char>(0x80 | (c & 0x3F));
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        char32_t expected = static_cast<char32_t>(byte);
+        if (byte >= 0xC0) {
+            expected = 0x0410 + static_cast<char32_t>(byte - 0xC0);  // А to я
+        } else if (byte >= 0x80) {
+            expected = kUpperHalf[byte - 0x80];
+        }
+        const std::string utf8 =
+            expected < 0x80 ? std::string(1, static_cast<char>(expected)) : utf8Of(expected);
+        EXPECT_EQ(Windows1251ToUtf8(std::string(1, static_cast<char>(byte))), utf8) << byte;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "platform/shown_text.h"
 #include "tests/support/byte_builders.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_folder.h"
 
@@ -97,32 +97,14 @@ TEST_F(PublishTest, FilesInProgressCanBeRemovedAllAtOnce) {
 }
 
 // A child that holds the lock of a temporary, as a live writer does, until it is killed.
-class LiveWriter {
+class LiveWriter : public HoldingChild {
   public:
-    explicit LiveWriter(const std::string& path) {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
-            ::flock(fd, LOCK_EX);
-            (void)!::write(ready[1], "y", 1);
-            for (;;) {
-                ::pause();
-            }
-        }
-        char answer = 0;
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~LiveWriter() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-  private:
-    pid_t pid_ = -1;
+    explicit LiveWriter(const std::string& path)
+        : HoldingChild([path] {
+              const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+              ::flock(fd, LOCK_EX);
+              return true;
+          }) {}
 };
 
 TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {

@@ -1,10 +1,12 @@
 // The reader: round trips, archives built by hand, and damaged archives that must create nothing.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <random>
@@ -38,9 +40,22 @@ class ReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         tmp = dir.Make("tmp");
-        ::setenv("TMP", tmp.c_str(), 1);
+        SetTmp(tmp);
     }
-    void TearDown() override { ::unsetenv("TMP"); }
+    void TearDown() override { SetTmp(""); }
+
+    // An empty value takes the variable away.
+    static void SetTmp(const std::string& value) {
+#ifdef _WIN32
+        ::_putenv_s("TMP", value.c_str());
+#else
+        if (value.empty()) {
+            ::unsetenv("TMP");
+        } else {
+            ::setenv("TMP", value.c_str(), 1);
+        }
+#endif
+    }
 
     TempFolder dir;
     std::string archive = dir / "a.quob";
@@ -224,6 +239,9 @@ TEST_F(ReaderTest, ReportsTheMethodBeforeRefusingIt) {
 }
 
 TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, which has no umask";
+#else
     const mode_t oldMask = ::umask(027);
     std::filesystem::create_directories(out);
     const std::string victim = dir / "victim";
@@ -242,6 +260,29 @@ TEST_F(ReaderTest, ReplacesFilesAndLinksInTheDestinationWithoutFollowingLinks) {
     EXPECT_EQ(ReadBytes(out + "/b"), BytesOf("B"));
     EXPECT_EQ(ModeOf(out + "/a"), 0640u);
     EXPECT_EQ(EntryNames(out), (std::set<std::string>{"a", "b", "keep"}));
+#endif
+}
+
+// Names that Windows would open as a device, shorten, or take for another member's are refused
+// there before anything is written; elsewhere they are names like any other.
+TEST_F(ReaderTest, NamesTheFileSystemWouldChangeStopTheExtractionBeforeAnythingIsWritten) {
+    for (const char* name : {"CON", "nul.txt", "com1", "trailing.", "trailing ", "A"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(archive, MakeArchive(kMethodStored, {"a?1?2", std::string(name) + "?2?3"},
+                                        BytesOf("AB")));
+        RecordingObserver observer;
+#ifdef _WIN32
+        EXPECT_FALSE(ExtractArchive(archive, out, observer));
+        ASSERT_EQ(observer.errors.size(), 1u);
+        EXPECT_NE(observer.errors[0].find("Ничего не распаковано"), std::string::npos)
+            << observer.errors[0];
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
+#else
+        EXPECT_TRUE(ExtractArchive(archive, out, observer));
+        EXPECT_EQ(EntryNames(out), (std::set<std::string>{"a", name}));
+        std::filesystem::remove_all(out);
+#endif
+    }
 }
 
 TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten) {
@@ -255,6 +296,10 @@ TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten
 }
 
 TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the 200-letter name fits the 255 UTF-16 units of a Windows name; under wine the "
+                    "host's 255-byte limit applies, which wine reports as a missing file";
+#else
     std::string longName;
     for (int i = 0; i < 200; ++i) {
         longName += '\xE6';  // Cyrillic "ж": two bytes in UTF-8, 400 in all
@@ -275,6 +320,7 @@ TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIs
             EXPECT_FALSE(std::filesystem::exists(out)) << "a folder made for the failed extraction";
         }
     }
+#endif
 }
 
 // Random damage to good archives: each read either succeeds or fails with one message, and never

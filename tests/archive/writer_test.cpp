@@ -1,11 +1,13 @@
 // The writer: what it stores, in which order, and that a failed save changes nothing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <filesystem>
 
 #include "archive/archive.h"
 #include "archive/format.h"
@@ -48,6 +50,10 @@ class WriterTest : public ::testing::Test {
 };
 
 TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows and FIFOs do not exist there; "
+                    "FilesOnWindows.HiddenAndSystemFilesAreNotOrdinary lists by attributes";
+#else
     WriteBytes(source + "/b", BytesOf("bee"));
     WriteBytes(source + "/a", BytesOf("AAAAA"));
     WriteBytes(source + "/.hidden", BytesOf("h"));
@@ -75,6 +81,7 @@ TEST_F(WriterTest, StoresOrdinaryFilesSortedByNameAndLeavesTheFolderAlone) {
     EXPECT_EQ(listing.members[1].name, "b");
     EXPECT_EQ(EntryNames(source), before);
     EXPECT_EQ(ReadBytes(source + "/a"), BytesOf("AAAAA"));
+#endif
 }
 
 TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
@@ -105,8 +112,13 @@ TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
 }
 
 TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
+#ifdef _WIN32
+    // The file system itself refuses "?", ":", "\\" and control characters in names.
+    const char* badNames[] = {"日本.txt", "\xC2\x97"};
+#else
     const char* badNames[] = {"a?b",      "a:b",      "a\\b",    "tab\tname",
                               "bell\x07", "日本.txt", "\xC2\x97"};
+#endif
     for (const char* badName : badNames) {
         SCOPED_TRACE(badName);
         WriteBytes(archive, kPrevious);
@@ -117,11 +129,14 @@ TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
         ExpectNothingChanged(observer, true);
         ASSERT_FALSE(observer.errors.empty());
         EXPECT_NE(observer.errors[0].find(badName), std::string::npos) << observer.errors[0];
-        ::unlink((source + "/" + badName).c_str());
+        std::filesystem::remove(PathArg(source + "/" + badName).Get());
     }
 }
 
 TEST_F(WriterTest, ReplacesAnArchiveKeepingItsModeAndGivesANewOneTheDefaultMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no umask and no permission bits beyond read-only";
+#else
     const mode_t oldMask = ::umask(027);
     WriteBytes(source + "/m", BytesOf("member"));
     RecordingObserver observer;
@@ -135,9 +150,13 @@ TEST_F(WriterTest, ReplacesAnArchiveKeepingItsModeAndGivesANewOneTheDefaultMode)
     EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 2u);
     EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.quob", "src"}));
     ::umask(oldMask);
+#endif
 }
 
 TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     const std::string real = dir.Make("real") + "/target.quob";
     WriteBytes(real, kPrevious);
     ASSERT_EQ(::symlink(real.c_str(), archive.c_str()), 0);
@@ -150,9 +169,14 @@ TEST_F(WriterTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadArchiveCatalog(real).members.size(), 1u);
     EXPECT_EQ(EntryNames(dir / "real"), (std::set<std::string>{"target.quob"}));
+#endif
 }
 
 TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a process's files to make a write fail "
+                    "part-way";
+#else
     WriteBytes(archive, kPrevious);
     WriteBytes(source + "/big", Bytes(256 * 1024, 0x5A));
     RecordingObserver observer;
@@ -164,15 +188,14 @@ TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
 
     EXPECT_FALSE(saved_ok);
     ExpectNothingChanged(observer, true);
+#endif
 }
 
 TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
     WriteBytes(archive, kPrevious);
     // Header 7, entry "f?1?2147483626" and its terminator 15, catalog end 1: exactly 2^31 in all.
-    const int file = ::open((source + "/f").c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, 2147483625), 0);
-    ::close(file);
+    WriteBytes(source + "/f", {});
+    std::filesystem::resize_file(PathArg(source + "/f").Get(), 2147483625);
 
     RecordingObserver observer;
     EXPECT_FALSE(Save(kMethodStored, observer));
@@ -234,6 +257,9 @@ TEST_F(WriterTest, ReportsAMissingTargetFolderByName) {
 }
 
 TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs do not exist on Windows";
+#else
     // As root a device such as /dev/null would be replaced just the same.
     WriteBytes(source + "/m", BytesOf("member"));
     archive = dir / "a.fifo";
@@ -251,6 +277,7 @@ TEST_F(WriterTest, LeavesAFifoAtTheArchivePathAlone) {
         EXPECT_TRUE(S_ISFIFO(info.st_mode));
     }
     EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"a.fifo", "link", "src"}));
+#endif
 }
 
 }  // namespace

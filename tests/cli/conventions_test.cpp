@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_runner.h"
@@ -27,24 +28,14 @@ class PrivateTemporaryFolder {
   public:
     PrivateTemporaryFolder() {
         fs::create_directory(scratch_ / "tmp");
-        if (const char* old = std::getenv("TMP")) {
-            saved_ = old;
-        }
-        ::setenv("TMP", Path().c_str(), 1);
-    }
-    ~PrivateTemporaryFolder() {
-        if (saved_) {
-            ::setenv("TMP", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMP");
-        }
+        SavedEnvironment::Set("TMP", Path());
     }
     std::string Path() const { return scratch_ / "tmp"; }
     bool Empty() const { return fs::is_empty(Path()); }
 
   private:
     TempFolder scratch_;
-    std::optional<std::string> saved_;
+    SavedEnvironment saved_{"TMP"};
 };
 
 std::string WithoutCarriageReturns(std::string text) {

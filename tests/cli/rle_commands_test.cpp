@@ -95,12 +95,7 @@ TEST(CliRle, FailedDecodeWritesNoOutput) {
         EXPECT_EQ(toStdout.out.size(), 0u) << label;
 
         // No temporary left beside the output either.
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch.Path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"bad", "previous"})) << label;
+        EXPECT_EQ(EntryNames(scratch.Path()), (std::set<std::string>{"bad", "previous"})) << label;
     }
 }
 
@@ -140,12 +135,7 @@ TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     ASSERT_EQ(::lstat((scratch / "link").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(scratch.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bad", "fifo", "in", "link"}));
+    EXPECT_EQ(EntryNames(scratch.Path()), (std::set<std::string>{"bad", "fifo", "in", "link"}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(WriterRules, ALinkAtTheOutputIsFollowedAndTheLinkStays) {
 }
 
 TEST(WriterRules, AStrangersLinkInASharedStickyFolderIsRefused) {
-    if (::geteuid() != 0) {
+    if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root to make a link that belongs to another user";
     }
     for (const Writer& writer : kWriters) {

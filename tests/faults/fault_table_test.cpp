@@ -4,6 +4,7 @@
 // temporary beside them. Unpack publishes member by member, so there each file is either its old
 // self or the new member, never a part of one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -22,9 +23,11 @@
 #include "messages/error_texts.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
+#include "tests/support/archive_bytes.h"
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace quob {
 namespace {
@@ -371,6 +374,49 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultTable, ::testing::ValuesIn(kOperations
                              }
                              return name;
                          });
+
+// The window's open reads into a new work folder: when the members would not fit into the free
+// space of the temporary folder, the open says so before writing anything and the list and the
+// work folder stay as they were. A small tmpfs stands for the full temporary folder.
+class WorkFolderRoom : public test::FileFixture {};
+
+TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
+    if (!test::RunningAsRoot()) {
+        GTEST_SKIP() << "mounting a small tmpfs as the temporary folder needs root";
+    }
+    const std::string base = At("temp");
+    const test::SmallDisk small(base, "256k");
+    if (!small.Mounted()) {
+        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << small.Refusal() << ")";
+    }
+
+    // 50 members all naming one 8 KiB stretch: 400 KiB from an archive of 8.6 KB.
+    const std::string archive = At("overlapping.quob");
+    test::WriteBytes(archive, test::OverlappingArchive(50, test::BytesOf(Pattern(8192, 11))));
+
+    test::FakePerson person;
+    MainWindowState state(QString::fromStdString(archive));
+    MainWindowCommands commands(state, person, base);
+    commands.Form_Load(QString());
+    const std::string workFolder = commands.WorkFolder();
+    ASSERT_FALSE(workFolder.empty());
+    WriteFile(At("kept.txt"), "kept");
+    commands.AddFiles({QString::fromStdString(At("kept.txt"))});
+    person.TakeMessages();
+
+    commands.QuobOpen();
+    const auto messages = person.TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    // Said before the first member is written, not found out by a write that failed.
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Недостаточно места")) &&
+                messages[0].text.contains(QStringLiteral("Ничего не записано")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(state.Members(), QStringList{QStringLiteral("kept.txt")});
+    EXPECT_EQ(commands.WorkFolder(), workFolder);
+    EXPECT_EQ(FolderContents(workFolder), (Files{{"kept.txt", "kept"}}));
+    commands.WaitForRetiredWorkFolders();
+    EXPECT_EQ(FolderContents(base).size(), 2u) << "the work folder and its lock, nothing else";
+}
 
 }  // namespace
 }  // namespace quob

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/archive_bytes.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace quob::test {
@@ -242,49 +243,14 @@ TEST_F(KillTest, TerminationSignalsRemoveTheToolsTemporaries) {
     }
 }
 
-// A small tmpfs, mounted for the test and always unmounted again.
-class SmallDisk {
-  public:
-    SmallDisk(const fs::path& at, const char* size) : at_(at) {
-        fs::create_directories(at_);
-        const std::string options = std::string("size=") + size;
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(at_.c_str(), MNT_DETACH);
-        }
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    fs::path at_;
-    bool mounted_ = false;
-};
-
-// The catalog's ranges may overlap: 50 members all naming one 8 KiB stretch of data.
-std::string OverlappingArchive() {
-    std::string archive = "QUOB1";
-    archive += '\0';
-    archive += '\x01';
-    for (int i = 0; i < 50; ++i) {
-        archive += "m" + std::to_string(i) + "?1?8193";
-        archive += '\x02';
-    }
-    archive += '\x01';
-    archive += Corpus(8192, 7);
-    return archive;
-}
-
 TEST_F(KillTest, AFullDiskEndToEnd) {
-    if (::geteuid() != 0) {
+    if (!RunningAsRoot()) {
         GTEST_SKIP() << "mounting a small tmpfs for a full disk needs root";
     }
     const fs::path disk = scratch_ / "disk";
     const SmallDisk small(disk, "256k");
     if (!small.Mounted()) {
-        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << std::strerror(errno)
-                     << ")";
+        GTEST_SKIP() << "this system refuses to mount a tmpfs here (" << small.Refusal() << ")";
     }
     const std::string archive = (disk / "x.quob").string();
     WriteFile(archive, "the previous archive");
@@ -305,7 +271,8 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
 
     // An archive of 8.6 KB that names 400 KiB is refused before anything is written.
     const std::string overlapping = (scratch_ / "overlapping.quob").string();
-    WriteFile(overlapping, OverlappingArchive());
+    // The catalog's ranges may overlap: 50 members all naming one 8 KiB stretch of data.
+    WriteBytes(overlapping, OverlappingArchive(50, BytesOf(Corpus(8192, 7))));
     EXPECT_EQ(RunTool(QUOB_BINARY, {"unpack", overlapping, (disk / "dest").string()}, capture_), 1);
     const std::string said = ReadFile(capture_ / "stderr");
     EXPECT_NE(said.find("Недостаточно места"), std::string::npos) << said;

@@ -3,8 +3,8 @@
 // Archives put together byte by byte, for fixtures that no writer would make.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tests/support/byte_builders.h"
 
@@ -12,7 +12,7 @@ namespace quob::test {
 
 // An archive from its parts: method, entry texts (each gets its terminator), extra catalog text
 // after the last entry, and the data region.
-inline Bytes MakeArchive(std::uint8_t method, std::initializer_list<std::string> entries,
+inline Bytes MakeArchive(std::uint8_t method, const std::vector<std::string>& entries,
                          const Bytes& data, const std::string& trailingText = "") {
     Bytes archive = BytesOf("QUOB1");
     archive.push_back(method);
@@ -25,6 +25,16 @@ inline Bytes MakeArchive(std::uint8_t method, std::initializer_list<std::string>
     archive.push_back(0x01);
     archive.insert(archive.end(), data.begin(), data.end());
     return archive;
+}
+
+// A stored archive whose members m0, m1, ... all name the whole data region: small on disk,
+// `members` times its data when extracted.
+inline Bytes OverlappingArchive(int members, const Bytes& data) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < members; ++i) {
+        entries.push_back("m" + std::to_string(i) + "?1?" + std::to_string(data.size() + 1));
+    }
+    return MakeArchive(0, entries, data);
 }
 
 }  // namespace quob::test

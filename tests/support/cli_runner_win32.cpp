@@ -61,8 +61,8 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::optional<std::string>& stdinBytes) {
     TempFolder capture;
-    const std::string outPath = capture.Path() + "\\out";
-    const std::string errPath = capture.Path() + "\\err";
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
     const HANDLE out = InheritableFile(Wide(outPath), GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = InheritableFile(Wide(errPath), GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE in = INVALID_HANDLE_VALUE;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/test_path.h"
+
 namespace quob::test {
 
 // A path given as UTF-8 text, as the layer under test takes it, or as a std::filesystem::path.
@@ -22,6 +24,7 @@ class PathArg {
     PathArg(const std::string& utf8);                          // NOLINT: converts, as a path would
     PathArg(const char* utf8) : PathArg(std::string(utf8)) {}  // NOLINT
     PathArg(const std::filesystem::path& path) : path_(path) {}  // NOLINT
+    PathArg(const TestPath& path) : path_(path.Native()) {}      // NOLINT
     const std::filesystem::path& Get() const { return path_; }
 
   private:

@@ -59,10 +59,6 @@ TempFolder::~TempFolder() {
     fs::remove_all(folder, ignored);
 }
 
-fs::path TempFolder::operator/(const std::string& name) const {
-    return PathArg(path_ + "/" + name).Get();
-}
-
 std::string TempFolder::Make(const std::string& name) const {
     const std::string path = path_ + "/" + name;
     fs::create_directories(PathArg(path).Get());

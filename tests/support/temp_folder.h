@@ -3,8 +3,9 @@
 // A private folder for one test under the temporary folder (TMPDIR), removed with everything in
 // it afterwards, even where a test took permissions away.
 
-#include <filesystem>
 #include <string>
+
+#include "tests/support/test_path.h"
 
 namespace quob::test {
 
@@ -16,8 +17,7 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    // name (UTF-8) inside this folder.
-    std::filesystem::path operator/(const std::string& name) const;
+    TestPath operator/(const std::string& name) const { return TestPath(path_ + "/" + name); }
     // Makes the folder `name` (and any parents) inside this one and returns its path.
     std::string Make(const std::string& name) const;
 

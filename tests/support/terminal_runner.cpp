@@ -1,15 +1,14 @@
 #include "tests/support/terminal_runner.h"
 
-#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 namespace quob::test {
@@ -25,31 +24,16 @@ TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool s
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
+    ProcessLaunch launch{.program = QUOB_BINARY, .args = args};
+    launch.terminalFd = slave;
+    launch.parentFd = master;
+    launch.stderrFd = slave;
+    if (stdoutOnTerminal) {
+        launch.stdoutFd = slave;
+    } else {
+        launch.stdoutPath = outPath;
     }
-    if (child == 0) {
-        ::close(master);
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out =
-            stdoutOnTerminal ? slave : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(slave, STDERR_FILENO);
-        std::vector<char*> argv;
-        std::string program = QUOB_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (std::string& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = StartProcess(launch);
     ::close(slave);
     TerminalRunResult result;
     char block[4096];
@@ -64,9 +48,7 @@ TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool s
         result.terminal.append(block, static_cast<std::size_t>(got));
     }
     ::close(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WaitProcess(child, std::chrono::minutes(10));
     if (!stdoutOnTerminal) {
         result.out = ReadFile(outPath);
     }
