@@ -333,12 +333,27 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
                     // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too; both
                     // limits are the same power of two, so one comparison tests both counts.
                     static_assert(Output::kFastLiterals == Output::kFastRepeats);
-                    for (; k < n && ((cl - 1) | rl) < Output::kFastLiterals; ++k) {
+                    const auto pass = [&](unsigned literalCount, unsigned repeatCount) {
                         Copy16(to, from);
-                        to += cl;
-                        from += cl;
+                        to += literalCount;
+                        from += literalCount;
                         Fill16(to, from[-1]);
-                        to += rl;
+                        to += repeatCount;
+                    };
+                    // Two passes per test while both are short.
+                    for (; k + 1 < n; k += 2) {
+                        const unsigned c1 = lp[k];
+                        const unsigned r1 = rp[k];
+                        if ((((cl - 1) | rl) | ((c1 - 1) | r1)) >= Output::kFastLiterals) {
+                            break;
+                        }
+                        pass(cl, rl);
+                        pass(c1, r1);
+                        cl = lp[k + 1];
+                        rl = rp[k + 1];
+                    }
+                    for (; k < n && ((cl - 1) | rl) < Output::kFastLiterals; ++k) {
+                        pass(cl, rl);
                         cl = lp[k];
                         rl = rp[k];
                     }
