@@ -166,11 +166,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     if (::fstat(input.Get(), &info) != 0) {
         ThrowErrno(errno, source);
     }
-    PublishRules rules;
-    rules.links = LinkAtTarget::Replace;
-    rules.refuseReadOnly = false;
-    rules.durable = false;
-    PendingFile copy(destination, rules);
+    PendingFile copy(destination, kReplacingCopy);
     FdSink sink(copy.Fd(), destination);
     sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source, progress);
     sink.Flush();
