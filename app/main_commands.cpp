@@ -65,24 +65,23 @@ std::optional<QString> StorableNameProblem(const QString& name) {
     return std::nullopt;
 }
 
-QStringList SortedMemberNames(const std::string& folder) {
-    QStringList names;
-    for (const std::string& name : ListOrdinaryFiles(folder)) {
-        names << QString::fromStdString(name);
+// Splits the members of an archive into those the list shows, in list order, and those named
+// with a leading ".": another system's archive can hold them, but here they are hidden files,
+// which neither the list nor a save sees (quoted for a message).
+void SplitMemberNames(const std::vector<std::string>& members, QStringList& listed,
+                      QStringList& hidden) {
+    std::vector<std::string> sorted = members;
+    std::sort(sorted.begin(), sorted.end());
+    listed.clear();
+    hidden.clear();
+    for (const std::string& name : sorted) {
+        if (name.front() == '.') {
+            hidden << Quoted(QString::fromStdString(name));
+        } else {
+            listed << QString::fromStdString(name);
+        }
     }
-    std::stable_sort(names.begin(), names.end(), MemberNameLess);
-    return names;
-}
-
-// Members the reader wrote whose names start with ".": another system's archive can hold them,
-// but here they are hidden files, which neither the list nor a save sees.
-QStringList HiddenMemberNames(const std::string& folder) {
-    QStringList names;
-    for (const std::string& name : ListHiddenFiles(folder)) {
-        names << Quoted(QString::fromStdString(name));
-    }
-    names.sort();
-    return names;
+    std::stable_sort(listed.begin(), listed.end(), MemberNameLess);
 }
 
 }  // namespace
@@ -116,12 +115,7 @@ void MainWindowCommands::Form_Unload() {
     if (!work_) {
         return;
     }
-    try {
-        work_->RemoveAndRelease();
-    } catch (const std::exception&) {
-        // Whatever is left is no longer locked, so a later start removes it.
-    }
-    work_.reset();
+    retired_.Retire(std::move(work_));
     state_.MemberModel().SetFolder(std::string());
 }
 
@@ -265,13 +259,33 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
             // Both buttons stay off; the reader reports the unknown method itself.
         }
     });
+    const std::string freshFolder = fresh->Path();
     QStringList names;
     QStringList hidden;
+    // Once the reader has checked the whole archive its members are listed, while they are still
+    // being written and the window takes no input; only a failed write puts the old list back.
+    const QStringList namesBefore = state_.Members();
+    const int selectedBefore = state_.Selected();
+    bool listedEarly = false;
+    observer.SetOnMembersChecked([&](const std::vector<std::string>& members) {
+        SplitMemberNames(members, names, hidden);
+        state_.MemberModel().SetFolder(freshFolder);
+        state_.ReplaceMembers(names);
+        state_.Select(0);
+        listedEarly = true;
+    });
+    const auto putListBack = [&] {
+        if (listedEarly) {
+            state_.MemberModel().SetFolder(WorkFolder());
+            state_.ReplaceMembers(namesBefore);
+            state_.Select(selectedBefore);
+        }
+    };
     try {
-        const std::string freshFolder = fresh->Path();
         if (!RunBesideEvents(observer, [&](ArchiveObserver& relay) {
                 return ExtractArchive(archivePath, freshFolder, relay, ExtractedFilesAre::Scratch);
             })) {
+            putListBack();
             fresh->RemoveAndRelease();
             if (person_.StopRequested()) {
                 // Stopped, the open did not happen: the pair shows the list's method again.
@@ -281,9 +295,8 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
             }
             return false;
         }
-        names = SortedMemberNames(fresh->Path());
-        hidden = HiddenMemberNames(fresh->Path());
     } catch (...) {
+        putListBack();
         try {
             fresh->RemoveAndRelease();
         } catch (const std::exception&) {
@@ -291,10 +304,12 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         throw;
     }
     std::unique_ptr<WorkFolderLease> previous = std::exchange(work_, std::move(fresh));
-    state_.MemberModel().SetFolder(WorkFolder());
+    if (!listedEarly) {
+        state_.MemberModel().SetFolder(WorkFolder());
+        state_.ReplaceMembers(names);
+        state_.Select(0);
+    }
     RememberArchiveFolder(archivePath);
-    state_.ReplaceMembers(std::move(names));
-    state_.Select(0);
     retired_.Retire(std::move(previous));
     if (!observer.KeptAsStored().isEmpty()) {
         QStringList quoted;

@@ -37,8 +37,11 @@ class MainWindowCommands {
     // Every step runs even when an earlier one failed; nothing is shown for a failure here.
     void Form_Load(const QString& commandLineText);
 
-    // The window's unload: removes the work folder with everything in it and gives up its lock,
-    // so a folder that could not be removed is cleaned at a later start. Shows nothing.
+    // The window's unload: the work folder is removed with everything in it and its lock given
+    // up, so a folder that could not be removed is cleaned at a later start. Shows nothing. The
+    // removal runs in the background, so that a window closes at once however many members it
+    // held; it is done when WaitForRetiredWorkFolders returns, and at the latest when this
+    // object is destroyed.
     void Form_Unload();
 
     // Runs command index 0..6 (choose and open, add, delete, open, rename, save, extract);
@@ -90,8 +93,8 @@ class MainWindowCommands {
     // (before Form_Load, after Form_Unload, or when it could not be created).
     std::string WorkFolder() const;
 
-    // Returns once the work folders replaced by earlier opens are removed; they go in the
-    // background so that a large one does not hold up the window.
+    // Returns once the work folders replaced by earlier opens, or given up by the unload, are
+    // removed; they go in the background so that a large one does not hold up the window.
     void WaitForRetiredWorkFolders();
 
   private:

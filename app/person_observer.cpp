@@ -38,6 +38,12 @@ void PersonObserver::OnMethod(std::uint8_t methodCode) {
     }
 }
 
+void PersonObserver::OnMembersChecked(const std::vector<std::string>& names) {
+    if (onChecked_) {
+        onChecked_(names);
+    }
+}
+
 void PersonObserver::OnEnd() {
     person_.ProgressEnd();
 }

@@ -5,6 +5,9 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/person.h"
 #include "archive/archive.h"
@@ -21,10 +24,16 @@ class PersonObserver : public ArchiveObserver {
     void OnItem(const std::string& name) override;
     void OnBytes(std::uint64_t done, std::uint64_t total) override;
     void OnMethod(std::uint8_t methodCode) override;
+    void OnMembersChecked(const std::vector<std::string>& names) override;
     void OnEnd() override;
     void ShowError(const Error& failure) override;
     // Only collected: the caller shows them in one message once the read is done.
     void OnKeptAsStored(const std::string& name) override;
+
+    // Receives the members' names once the reader has checked the whole archive.
+    void SetOnMembersChecked(std::function<void(const std::vector<std::string>&)> onChecked) {
+        onChecked_ = std::move(onChecked);
+    }
 
     // Members the reader wrote as stored, in the order it wrote them.
     const QStringList& KeptAsStored() const { return keptAsStored_; }
@@ -37,6 +46,7 @@ class PersonObserver : public ArchiveObserver {
     Person& person_;
     QStringList keptAsStored_;
     std::function<void(std::uint8_t)> onMethod_;
+    std::function<void(const std::vector<std::string>&)> onChecked_;
 };
 
 }  // namespace quob

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace quob {
 namespace {
@@ -127,6 +128,10 @@ class RelayObserver : public ArchiveObserver {
 
     void OnMethod(std::uint8_t methodCode) override {
         Pass([this, methodCode] { target_.OnMethod(methodCode); });
+    }
+
+    void OnMembersChecked(const std::vector<std::string>& names) override {
+        Pass([this, &names] { target_.OnMembersChecked(names); });
     }
 
     void OnEnd() override {

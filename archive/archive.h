@@ -33,7 +33,10 @@ class ArchiveObserver {
     virtual void OnItem(const std::string& /*name*/) {}  // the member being worked on
     virtual void OnBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}  // of the phase
     virtual void OnMethod(std::uint8_t /*methodCode*/) {}  // reader only, before the catalog
-    virtual void OnEnd() {}                                // after success and failure alike
+    // Reader only: the whole archive is checked, and its members (names in catalog order) are
+    // about to be written; only the writing itself (a full disk, a stop) can still fail.
+    virtual void OnMembersChecked(const std::vector<std::string>& /*names*/) {}
+    virtual void OnEnd() {}  // after success and failure alike
     virtual void ShowError(const Error& failure) = 0;
     // Reader only: the member, under method 1, is not a consistent stream and was written as
     // stored. The person must be told; the read goes on.

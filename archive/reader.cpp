@@ -160,6 +160,7 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     }
     target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
+    observer.OnMembersChecked(names);
     if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
         observer.OnPhase(ArchivePhase::kDecompress);
     }

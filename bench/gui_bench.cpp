@@ -1,6 +1,7 @@
 // How the window copes with big work, run by hand on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build/bin/gui_bench [SCRATCH_FOLDER] [MIB] [METHOD]
-// 1. Opening an archive of 10,000 small members: time until the list is filled.
+// 1. Opening an archive of 10,000 small members: time until the list shows them and until the
+//    open is done; then the time the close takes, and until the work folder is removed.
 // 2. Saving, then opening, one member of MIB MiB (default 1024) with METHOD 0 or 1 (default 1):
 //    the longest time the event loop went without running, seen by a 5 ms timer.
 #include <unistd.h>
@@ -175,15 +176,37 @@ void ManySmallMembers(const QString& scratch) {
     BenchPerson* person = nullptr;
     auto window = MakeWindow(person, scratch.toStdString());
     SetPath(*window, QString::fromStdString(archive));
-    ::sync();
     QElapsedTimer clock;
+    double msToList = -1;
+    QObject::connect(&window->State(), &quob::MainWindowState::MembersChanged, [&] {
+        if (msToList < 0 && window->State().MemberCount() == 10000) {
+            msToList = clock.nsecsElapsed() / 1e6;
+        }
+    });
+    LoopWatch watch;
+    ::sync();
+    watch.Start();
     clock.start();
     window->QuobOpen();
     const double ms = clock.nsecsElapsed() / 1e6;
+    watch.Stop();
     std::printf(
-        "open 10000 small members: %.0f ms, %d entries listed; %.0f ms of it after "
-        "the progress window closed (listing, sorting, filling the list)\n",
-        ms, window->State().MemberCount(), person->sinceWorkEnded.nsecsElapsed() / 1e6);
+        "open 10000 small members: list shown after %.0f ms; open done after %.0f ms, %d "
+        "entries listed, %.0f ms of it after the progress window closed; longest event-loop "
+        "gap %.1f ms\n",
+        msToList, ms, window->State().MemberCount(), person->sinceWorkEnded.nsecsElapsed() / 1e6,
+        watch.LongestMs());
+    // Closing removes the work folder of 10,000 members.
+    const std::string workFolder = window->WorkFolder();
+    clock.restart();
+    window->close();
+    const double msClose = clock.nsecsElapsed() / 1e6;
+    window->WaitForRetiredWorkFolders();
+    std::printf(
+        "close with 10000 members: window closed after %.0f ms, work folder %s after "
+        "%.0f ms\n",
+        msClose, QFileInfo::exists(QString::fromStdString(workFolder)) ? "still there" : "gone",
+        clock.nsecsElapsed() / 1e6);
 }
 
 void Report(const char* what, int mib, int method, const LoopWatch& watch,

@@ -60,6 +60,8 @@ class frm_prog : public QWidget {
 
     const MainWindowState& State() const { return state_; }
     std::string WorkFolder() const { return commands_->WorkFolder(); }
+    // Returns once the work folders given up so far (by opens and by the close) are removed.
+    void WaitForRetiredWorkFolders() { commands_->WaitForRetiredWorkFolders(); }
 
     // The controls, for the views' own tests.
     QLineEdit* fl() const { return fl_; }

@@ -132,6 +132,8 @@ TEST_F(CommandsTest, UnloadRemovesWorkFolderWithContentAndLock) {
     Add("a.txt", "a");
     const std::string work = Work();
     commands_->Form_Unload();
+    EXPECT_EQ(commands_->WorkFolder(), "");
+    commands_->WaitForRetiredWorkFolders();
     EXPECT_FALSE(Exists(work));
     EXPECT_TRUE(EntryNames(base_).empty());
     EXPECT_EQ(commands_->WorkFolder(), "");

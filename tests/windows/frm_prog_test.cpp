@@ -151,6 +151,7 @@ class FrmProgTest : public QObject {
     void stoppingASaveLeavesEverythingAsItWas();
     void stoppingAnOpenLeavesTheListAsItWas_data();
     void stoppingAnOpenLeavesTheListAsItWas();
+    void membersAreListedWhileTheyAreWritten();
     void decliningTheStopLetsTheWorkFinish();
     void closeBoxDuringASaveStopsItThenCloses();
 
@@ -630,6 +631,7 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
 
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window_->isVisible());
+    window_->WaitForRetiredWorkFolders();
     QVERIFY(!QDir(work).exists());
 }
 
@@ -1012,6 +1014,41 @@ void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas() {
     QVERIFY(window_->isEnabled());
 }
 
+// Once the whole archive is checked its members are listed, while they are still being written;
+// the window takes no input until the open is done.
+void FrmProgTest::membersAreListedWhileTheyAreWritten() {
+    const QString members = Path(QStringLiteral("members"));
+    QVERIFY(QDir().mkpath(members));
+    WriteBytes(members + "/b.txt", QByteArray(100000, 'b'));
+    WriteBytes(members + "/A.txt", QByteArray(100000, 'a'));
+    const QString other = Path(QStringLiteral("other.quob"));
+    QuietObserver quiet;
+    QVERIFY(CreateArchive(members.toStdString(), other.toStdString(), kMethodRle, quiet));
+    Start();
+    AddFile(QStringLiteral("keep.txt"), "kept");
+
+    QStringList listedWhileWriting;
+    bool enabledWhileWriting = true;
+    person_->duringWork = [&](const QString& status) {
+        if (status != QStringLiteral("Декомпрессия...")) {
+            return false;
+        }
+        listedWhileWriting = ListedMembers(*window_);
+        enabledWhileWriting = window_->isEnabled();
+        return true;
+    };
+    person_->WillChooseFile(other);
+    Click(window_->cmd(0));
+    QCOMPARE(listedWhileWriting, QStringList({"A.txt", "b.txt"}));
+    QVERIFY(!enabledWhileWriting);
+    QCOMPARE(ListedMembers(*window_), QStringList({"A.txt", "b.txt"}));
+    QCOMPARE(window_->State().Selected(), 0);
+    QCOMPARE(FilesIn(QString::fromStdString(window_->WorkFolder())),
+             QStringList({"A.txt", "b.txt"}));
+    QVERIFY(person_->messages.empty());
+    QVERIFY(window_->isEnabled());
+}
+
 void FrmProgTest::decliningTheStopLetsTheWorkFinish() {
     const QString other = Path(QStringLiteral("other.quob"));
     WriteBytes(other, Bytes("QUOB1\x00\x01x.txt?1?3\x02\x01xy"));
@@ -1057,6 +1094,7 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
     QCOMPARE(ReadBytes(archive), before);
     QCOMPARE(FilesIn(files_->path()), besideArchive);
     QTRY_VERIFY(!window_->isVisible());
+    window_->WaitForRetiredWorkFolders();
     QVERIFY(!QFileInfo::exists(work));
 }
 
@@ -1093,6 +1131,7 @@ void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
         Click(window_->cmd(0));
     }
     QTRY_VERIFY(!window_->isVisible());
+    window_->WaitForRetiredWorkFolders();
     QCOMPARE(person_->messages.size(), messagesBefore);
     QCOMPARE(ReadBytes(archive), saved);
     QCOMPARE(FilesIn(Path(QString())), QStringList({"a.bin", "b.bin", "c.bin", "x.quob"}));
