@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <map>
 #include <sstream>
@@ -59,7 +62,7 @@ class RoundTripTest : public testing::TestWithParam<const char*> {};
 TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
     const std::string method = GetParam();
     TempFolder scratch;
-    const fs::path source = scratch / "source";
+    const TestPath source = scratch / "source";
     fs::create_directory(source);
     const auto members = MixedMembers();
     for (const auto& [name, content] : members) {
@@ -89,7 +92,7 @@ TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
     const RunResult test = RunQuob({"test", archive});
     EXPECT_EQ(test.exitCode, 0) << test.err;
 
-    const fs::path dest = scratch / "dest";
+    const TestPath dest = scratch / "dest";
     const RunResult unpack = RunQuob({"unpack", archive, dest});
     ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
     ASSERT_EQ(EntryNames(dest).size(), members.size());
@@ -99,6 +102,25 @@ TEST_P(RoundTripTest, PackListTestUnpackGiveBackEveryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, RoundTripTest, testing::Values("none", "rle"));
+
+// Arguments reach the tool whole: spaces, apostrophes and letters outside ASCII (read as UTF-16
+// on Windows, where the narrow command line would lose them), and a trailing separator.
+TEST(CliArguments, PathsWithSpacesAndCyrillicLettersReachTheTool) {
+    TempFolder scratch;
+    const TestPath source = scratch / "папка с 'кавычками' и пробелами";
+    fs::create_directory(source);
+    WriteFile(source / "Ёж.txt", "ёжик");
+    const std::string archive = scratch / "архив ёлки.quob";
+    ASSERT_EQ(RunQuob({"pack", source, archive}).exitCode, 0);
+#ifdef _WIN32
+    const std::string separator = "\\";  // before the closing quote of the command line
+#else
+    const std::string separator = "/";
+#endif
+    const RunResult unpack = RunQuob({"unpack", archive, scratch / ("распаковано" + separator)});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(ReadFile(scratch / "распаковано" / "Ёж.txt"), "ёжик");
+}
 
 TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
     TempFolder scratch;
@@ -117,8 +139,12 @@ TEST(CliPack, EmptyFolderGivesEightByteArchiveUnderDefaultMethod) {
 }
 
 TEST(CliPack, StoresOnlyOrdinaryFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs do not exist on Windows and symbolic links need a privilege there; "
+                    "archive.FilesOnWindows.HiddenAndSystemFilesAreNotOrdinary lists by attributes";
+#else
     TempFolder scratch;
-    const fs::path source = scratch / "source";
+    const TestPath source = scratch / "source";
     fs::create_directories(source / "sub");
     WriteFile(source / "keep.txt", "kept");
     WriteFile(source / ".hidden", "secret");
@@ -131,6 +157,7 @@ TEST(CliPack, StoresOnlyOrdinaryFiles) {
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
     const RunResult list = RunQuob({"list", archive});
     EXPECT_EQ(list.out, "4\tkeep.txt\n");
+#endif
 }
 
 TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
@@ -221,10 +248,13 @@ TEST(CliArchive, MissingSourceFolderFails) {
 }
 
 TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TempFolder scratch;
-    const fs::path source = scratch / "source";
-    const fs::path outside = scratch / "outside";
-    const fs::path dest = scratch / "dest";
+    const TestPath source = scratch / "source";
+    const TestPath outside = scratch / "outside";
+    const TestPath dest = scratch / "dest";
     fs::create_directory(source);
     fs::create_directory(outside);
     fs::create_directory(dest);
@@ -247,6 +277,7 @@ TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
     }
     EXPECT_EQ(ReadFile(outside / "victim.txt"), "keep me");
     EXPECT_FALSE(fs::exists(outside / "created.txt"));
+#endif
 }
 
 }  // namespace

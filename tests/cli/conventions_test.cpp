@@ -2,7 +2,12 @@
 // out, -v, -k, list -l, names quoted on a terminal and raw in a pipe, the summary on a terminal.
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +43,7 @@ class PrivateTemporaryFolder {
     SavedEnvironment saved_{"TMP"};
 };
 
-std::string WithoutCarriageReturns(std::string text) {
+[[maybe_unused]] std::string WithoutCarriageReturns(std::string text) {
     std::string plain;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
@@ -120,6 +125,9 @@ TEST(CliDash, PackToStandardOutputWritesTheSameArchive) {
 }
 
 TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
+#else
     const Packed packed;
     const TerminalRunResult pack = RunQuobOnTerminal({"pack", packed.source, "-"}, true);
     EXPECT_EQ(pack.exitCode, 1);
@@ -127,6 +135,7 @@ TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
               std::string::npos)
         << pack.terminal;
     EXPECT_EQ(pack.terminal.find("QUOB1"), std::string::npos);
+#endif
 }
 
 TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
@@ -161,12 +170,19 @@ TEST(CliPack, SaysWhatItLeftOutAndWhyUnlessQuiet) {
     fs::create_directories(source + "/sub");
     WriteFile(source + "/kept.txt", "x");
     WriteFile(source + "/.hidden", "h");
+#ifdef _WIN32
+    // Hidden by its mark there; links need a privilege.
+    ASSERT_TRUE(
+        ::SetFileAttributesW(PathArg(source + "/.hidden").Get().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::string leftOut = "не упаковано 2: подпапок 1, скрытых файлов 1";
+#else
     fs::create_symlink("kept.txt", source + "/link");
+    const std::string leftOut = "не упаковано 3: подпапок 1, скрытых файлов 1, ссылок 1";
+#endif
 
     const RunResult pack = RunQuob({"pack", source, scratch / "a.quob"});
     EXPECT_EQ(pack.exitCode, 0) << pack.err;
-    EXPECT_EQ(pack.err,
-              "quob: " + source + ": не упаковано 3: подпапок 1, скрытых файлов 1, ссылок 1\n");
+    EXPECT_EQ(pack.err, "quob: " + source + ": " + leftOut + "\n");
 
     const RunResult quiet = RunQuob({"pack", "-q", source, scratch / "b.quob"});
     EXPECT_EQ(quiet.exitCode, 0);
@@ -255,6 +271,9 @@ TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
 }
 
 TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
+#else
     TempFolder scratch;
     // "b c", "it's" and "del" DEL "name": what ls shows and what a script reads.
     WriteFile(scratch / "a.quob",
@@ -271,9 +290,13 @@ TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_EQ(WithoutCarriageReturns(shown.terminal),
               "1\t'b c'\n1\t'it'\\''s'\n1\t'del'$'\\177''name'\n1\tplain\n");
+#endif
 }
 
 TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
+#else
     const Packed packed;
     const TerminalRunResult pack =
         RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
@@ -295,6 +318,7 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
         RunQuobOnTerminal({"pack", "-q", packed.source, packed.scratch / "q.quob"}, false);
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.terminal, "");
+#endif
 }
 
 }  // namespace

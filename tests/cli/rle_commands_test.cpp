@@ -1,7 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "tests/support/cli_runner.h"
 #include "tests/support/file_contents.h"
@@ -101,6 +104,9 @@ TEST(CliRle, FailedDecodeWritesNoOutput) {
 
 // An output path that names a FIFO or a device (/dev/null) is written into, never replaced.
 TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs do not exist on Windows";
+#else
     TempFolder scratch;
     const std::string fifo = scratch / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -136,6 +142,7 @@ TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
     ASSERT_EQ(::lstat((scratch / "link").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(EntryNames(scratch.Path()), (std::set<std::string>{"bad", "fifo", "in", "link"}));
+#endif
 }
 
 }  // namespace

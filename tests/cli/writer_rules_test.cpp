@@ -2,8 +2,11 @@
 // output is followed the same way (and refused in a shared sticky folder when a stranger owns
 // it), a read-only output is refused, and control characters never reach the terminal raw.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -18,7 +21,9 @@
 namespace quob::test {
 namespace {
 
+#ifndef _WIN32
 constexpr uid_t kOtherUser = 4242;
+#endif
 
 struct Writer {
     const char* label;
@@ -47,6 +52,9 @@ const Writer kWriters[] = {
 };
 
 TEST(WriterRules, ALinkAtTheOutputIsFollowedAndTheLinkStays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.label);
         TempFolder folder;
@@ -57,9 +65,13 @@ TEST(WriterRules, ALinkAtTheOutputIsFollowedAndTheLinkStays) {
         EXPECT_NE(ReadFile(folder / "victim"), "old");
         EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
     }
+#endif
 }
 
 TEST(WriterRules, AStrangersLinkInASharedStickyFolderIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no sticky folders and no owners of links to tell apart";
+#else
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root to make a link that belongs to another user";
     }
@@ -78,6 +90,7 @@ TEST(WriterRules, AStrangersLinkInASharedStickyFolderIsRefused) {
         EXPECT_EQ(ReadFile(folder / "victim"), "precious");
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
+#endif
 }
 
 TEST(WriterRules, AReadOnlyOutputIsRefusedAndKept) {
@@ -85,7 +98,9 @@ TEST(WriterRules, AReadOnlyOutputIsRefusedAndKept) {
         SCOPED_TRACE(writer.label);
         TempFolder folder;
         WriteFile(folder / "out", "previous");
-        ASSERT_EQ(::chmod((folder / "out").c_str(), 0444), 0);
+        std::filesystem::permissions(folder / "out", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
         const RunResult result = RunQuob(writer.arguments(folder, folder / "out"));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find("только для чтения"), std::string::npos) << result.err;

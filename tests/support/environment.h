@@ -31,11 +31,16 @@ class SavedEnvironment {
 
     // Sets the variable, or removes it for nullopt.
     static void Set(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+        // An empty value takes the variable away there.
+        ::_putenv_s(name, value ? value->c_str() : "");
+#else
         if (value) {
             ::setenv(name, value->c_str(), 1);
         } else {
             ::unsetenv(name);
         }
+#endif
     }
 
   private:
