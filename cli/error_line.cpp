@@ -7,8 +7,11 @@ namespace quob::cli {
 
 std::string ErrorLine(const Error& failure) {
     const std::string& path = failure.facts().path;
-    return "quob: " + (path.empty() ? std::string() : ShownText(path) + ": ") +
-           ShownText(DescribeError(failure));
+    if (path.empty()) {
+        return "quob: " + ShownText(DescribeError(failure));
+    }
+    return "quob: " + ShownText(path) + ": " +
+           ShownText(DescribeError(failure, PathMention::kNamedBefore));
 }
 
 std::string FailureLine(const std::exception& failure) {

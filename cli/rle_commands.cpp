@@ -10,7 +10,7 @@ namespace quob::cli {
 namespace {
 
 [[noreturn]] void ThrowNotAStream(const std::string& input) {
-    throw Error(kErrorNotAStream, {.path = input});
+    throw Error(kErrorNotAStream, {.path = input == "-" ? kStandardInputName : input});
 }
 
 }  // namespace

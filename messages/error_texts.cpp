@@ -17,8 +17,29 @@ std::string Quoted(const std::string& text) {
     return "«" + text + "»";
 }
 
-std::string Damaged(const ErrorFacts& facts, const std::string& what) {
-    return "Архив " + Quoted(facts.path) + " повреждён: " + what;
+// How a text names the failure's path: with its own words in a window's message, or not at all
+// where the edge has named the path before the text ("quob: FILE: text").
+class PathWords {
+  public:
+    PathWords(const std::string& quotedPath, PathMention mention)
+        : quotedPath_(quotedPath), inText_(mention == PathMention::kInText) {}
+
+    // before and the quoted path, e.g. Mention(" в ") gives " в «/tmp»", or "" when named before.
+    std::string Mention(const std::string& before) const {
+        return inText_ ? before + quotedPath_ : std::string();
+    }
+    // For a sentence that has to be built differently without the path.
+    std::string Either(const std::string& inText, const std::string& without) const {
+        return inText_ ? inText : without;
+    }
+
+  private:
+    std::string quotedPath_;
+    bool inText_;
+};
+
+std::string Damaged(const PathWords& path, const std::string& what) {
+    return "Архив" + path.Mention(" ") + " повреждён: " + what;
 }
 
 std::string NameRefusalOf(const ErrorFacts& facts) {
@@ -47,12 +68,12 @@ std::string SizeText(const std::string& bytesText) {
     return text;
 }
 
-std::string StopFailure(const ErrorFacts& facts, const char* verb) {
+std::string StopFailure(const ErrorFacts& facts, const PathWords& path, const char* verb) {
     if (facts.reason == kReasonOutOfMemory) {
-        return std::string("Недостаточно памяти, чтобы ") + verb + " архив " + Quoted(facts.path) +
+        return std::string("Недостаточно памяти, чтобы ") + verb + " архив" + path.Mention(" ") +
                ".";
     }
-    return std::string("Не удалось ") + verb + " архив " + Quoted(facts.path) + ": " + facts.detail;
+    return std::string("Не удалось ") + verb + " архив" + path.Mention(" ") + ": " + facts.detail;
 }
 
 }  // namespace
@@ -92,17 +113,18 @@ std::string DescribeNameProblem(const std::string& utf8Name, const NameRefusal& 
     return refused("?");
 }
 
-std::string DescribeError(const Error& failure) {
+std::string DescribeError(const Error& failure, PathMention mention) {
     const ErrorFacts& facts = failure.facts();
-    const std::string path = Quoted(facts.path);
+    const PathWords path(Quoted(facts.path), mention);
     const std::string name = Quoted(facts.name);
     if (failure.number() > 0 && failure.number() != kErrorButtonsUnreadable &&
         failure.number() != kErrorButtonsMalformed) {
-        return DescribeErrno(failure.number(), facts.path);
+        return DescribeErrno(failure.number(), facts.path, mention);
     }
     switch (failure.number()) {
         case kErrorButtonsUnreadable:
-            return "Cannot read button definitions " + facts.path + ": " + facts.detail;
+            return "Cannot read button definitions" + path.Either(" " + facts.path, std::string()) +
+                   ": " + facts.detail;
         case kErrorButtonsMalformed:
             return "Button definitions, line " + facts.detail + ": " + facts.name;
         case kErrorNoCatalog:
@@ -110,98 +132,112 @@ std::string DescribeError(const Error& failure) {
         case kErrorNotAnArchive:
             return kTextNotAnArchive;
         case kErrorUnknownMethod:
-            return "Архив " + path + " сжат неизвестным методом (код " + facts.detail + ").";
+            return "Архив" + path.Mention(" ") + " сжат неизвестным методом (код " + facts.detail +
+                   ").";
         case kErrorCatalogUnfinished:
-            return Damaged(facts, "файл кончается внутри каталога файлов.");
+            return Damaged(path, "файл кончается внутри каталога файлов.");
         case kErrorBadEntry:
             if (facts.reason == static_cast<int>(EntryProblem::kTooLong)) {
-                return Damaged(facts, "запись каталога слишком длинная.");
+                return Damaged(path, "запись каталога слишком длинная.");
             }
-            return Damaged(facts,
+            return Damaged(path,
                            "запись каталога " + name + " не задаёт имя, начало и конец файла.");
         case kErrorBadName:
-            return Damaged(facts, NameRefusalOf(facts));
+            return Damaged(path, NameRefusalOf(facts));
         case kErrorDuplicateName:
-            return Damaged(facts, "файл " + name + " записан в нём дважды.");
+            return Damaged(path, "файл " + name + " записан в нём дважды.");
         case kErrorMemberOutsideData:
-            return Damaged(facts, "данные файла " + name + " лежат за пределами архива.");
+            return Damaged(path, "данные файла " + name + " лежат за пределами архива.");
         case kErrorBadMemberStream:
-            return Damaged(facts, "файл " + name + " не является правильным сжатым потоком.");
+            return Damaged(path, "файл " + name + " не является правильным сжатым потоком.");
         case kErrorArchiveTooLarge:
-            return "Архив " + path + " получился бы размером " + facts.detail +
+            return "Архив" + path.Mention(" ") + " получился бы размером " + facts.detail +
                    " байт, а архив должен быть меньше 2147483648 байт (2 ГиБ). Архив не сохранён.";
         case kErrorChangedWhileSaving:
             if (facts.reason == kReasonFolder) {
-                return "Файлы папки " + path +
+                return "Файлы папки" + path.Mention(" ") +
                        " изменились во время сохранения архива. Архив не сохранён.";
             }
-            return "Файл " + path + " изменился во время сохранения архива. Архив не сохранён.";
+            return "Файл" + path.Mention(" ") +
+                   " изменился во время сохранения архива. Архив не сохранён.";
         case kErrorMemberIsFolder:
-            return "В папке " + path + " уже есть папка с именем " + name +
+            return "В папке" + path.Mention(" ") + " уже есть папка с именем " + name +
                    ": файл из архива нельзя записать на её место.";
         case kErrorCompressionFailed:
             if (facts.reason == kReasonOutOfMemory) {
-                return "Недостаточно памяти, чтобы сжать файл " + path + ". Архив не сохранён.";
+                return "Недостаточно памяти, чтобы сжать файл" + path.Mention(" ") +
+                       ". Архив не сохранён.";
             }
-            return "Не удалось сжать файл " + path + ": " + facts.detail + ". Архив не сохранён.";
+            return "Не удалось сжать файл" + path.Mention(" ") + ": " + facts.detail +
+                   ". Архив не сохранён.";
         case kErrorUnstorableName:
             return NameRefusalOf(facts) + " Архив не сохранён.";
         case kErrorUnknownMethodCode:
             return "Неизвестный метод сжатия " + facts.detail + ".";
         case kErrorUnknownSaveMethod:
-            return "Неизвестный метод сжатия " + facts.detail + ": архив " + path + " не сохранён.";
+            return "Неизвестный метод сжатия " + facts.detail + ": архив" + path.Mention(" ") +
+                   " не сохранён.";
         case kErrorSaveFailed:
-            return StopFailure(facts, "сохранить");
+            return StopFailure(facts, path, "сохранить");
         case kErrorExtractFailed:
-            return StopFailure(facts, "распаковать");
+            return StopFailure(facts, path, "распаковать");
         case kErrorNameNotForFileSystem:
             if (facts.reason == static_cast<int>(FileNameRefusal::kSameFileAsAnother)) {
-                return "Файлы " + Quoted(facts.detail) + " и " + name + " из архива " + path +
+                return "Файлы " + Quoted(facts.detail) + " и " + name + " из архива" +
+                       path.Mention(" ") +
                        " нельзя записать в одну папку: в Windows их имена различаются только "
                        "регистром букв. Ничего не распаковано.";
             }
-            return "Файл " + name + " из архива " + path + " нельзя записать под этим именем: " +
+            return "Файл " + name + " из архива" + path.Mention(" ") +
+                   " нельзя записать под этим именем: " +
                    (facts.reason == static_cast<int>(FileNameRefusal::kDeviceName)
                         ? std::string("в Windows это имя устройства, а не файла")
                         : std::string(
                               "в Windows имя файла не может кончаться точкой или пробелом")) +
                    ". Ничего не распаковано.";
         case kErrorFileShrank:
-            return "Файл " + path + " изменился во время работы: он короче, чем ожидалось.";
+            return "Файл" + path.Mention(" ") +
+                   " изменился во время работы: он короче, чем ожидалось.";
         case kErrorNotAFile:
-            return path + " не является обычным файлом (это канал, устройство или сокет).";
+            return path.Mention("") + path.Either(" не является", "Не является") +
+                   " обычным файлом (это канал, устройство или сокет).";
         case kErrorNoCodePage:
             return "Нет преобразования кодировки WINDOWS-1251 в UTF-8.";
         case kErrorWorkFolderMissing:
-            return "Рабочая папка не создана: проверьте временную папку " + path +
+            return "Рабочая папка не создана: проверьте временную папку" + path.Mention(" ") +
                    " и перезапустите программу.";
         case kErrorWorkFolderNotCreated:
-            return "Не удалось создать рабочую папку в " + path +
+            return "Не удалось создать рабочую папку" + path.Mention(" в ") +
                    ": нет доступа или папки не существует.";
         case kErrorNoFreeWorkFolderName:
-            return "Не удалось подобрать свободное имя для рабочей папки в " + path + ".";
+            return "Не удалось подобрать свободное имя для рабочей папки" + path.Mention(" в ") +
+                   ".";
         case kErrorCopyIntoItself:
-            return "Нельзя скопировать папку " + path + " в " + name +
+            return "Нельзя скопировать папку" + path.Mention(" ") + " в " + name +
                    ": это она сама или папка внутри неё.";
         case kErrorArchiveToTerminal:
             return "Архив не выводится на терминал: направьте стандартный вывод в файл или канал.";
         case kErrorNotAStream:
-            return (facts.path == "-" ? std::string("Стандартный ввод") : "Файл " + path) +
-                   " не является потоком RLE Quorvane QUOB.";
+            return path.Either("Файл" + path.Mention(" ") + " не является", "Не является") +
+                   " потоком RLE Quorvane QUOB.";
         case kErrorForeignLink:
-            return path + " — символическая ссылка другого пользователя в общей папке " + name +
+            return path.Either(path.Mention("") + " — символическая", "Символическая") +
+                   " ссылка другого пользователя в общей папке " + name +
                    ": запись через неё запрещена. " + NotDone(facts);
         case kErrorReadOnlyTarget:
-            return "Файл " + path + " защищён от записи (только для чтения). " + NotDone(facts);
+            return "Файл" + path.Mention(" ") + " защищён от записи (только для чтения). " +
+                   NotDone(facts);
         case kErrorTargetNotAFile:
-            return path + " не является обычным файлом. " + NotDone(facts);
+            return path.Mention("") + path.Either(" не является", "Не является") +
+                   " обычным файлом. " + NotDone(facts);
         case kErrorNoSpace:
-            return "Недостаточно места в " + path + ": для " + Purpose(facts) + " нужно " +
-                   SizeText(facts.detail) + ", свободно " + SizeText(facts.more) +
+            return "Недостаточно места" + path.Mention(" в ") + ": для " + Purpose(facts) +
+                   " нужно " + SizeText(facts.detail) + ", свободно " + SizeText(facts.more) +
                    ". Ничего не записано.";
         case kErrorTooManyFiles:
-            return "В " + path + " нельзя создать столько файлов: для " + Purpose(facts) +
-                   " нужно " + facts.detail + ", можно " + facts.more + ". Ничего не записано.";
+            return path.Either("В" + path.Mention(" ") + " нельзя", "Нельзя") +
+                   " создать столько файлов: для " + Purpose(facts) + " нужно " + facts.detail +
+                   ", можно " + facts.more + ". Ничего не записано.";
         case kErrorAbandoned:
             return "Работа прервана: программа закрывается.";
         case kErrorStopped:
@@ -210,13 +246,13 @@ std::string DescribeError(const Error& failure) {
             return "Недостаточно памяти.";
         default:
             return "Ошибка " + std::to_string(failure.number()) +
-                   (facts.path.empty() ? std::string(".") : " при работе с " + path + ".");
+                   (facts.path.empty() ? std::string(".") : path.Mention(" при работе с ") + ".");
     }
 }
 
-std::string DescribeFailure(const std::exception& failure) {
+std::string DescribeFailure(const std::exception& failure, PathMention mention) {
     if (const auto* error = dynamic_cast<const Error*>(&failure)) {
-        return DescribeError(*error);
+        return DescribeError(*error, mention);
     }
     if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
         return DescribeError(Error(kErrorOutOfMemory));
@@ -224,49 +260,52 @@ std::string DescribeFailure(const std::exception& failure) {
     return failure.what();
 }
 
-std::string DescribeErrno(int errorNumber, const std::string& path) {
-    const std::string quoted = Quoted(ShownText(path));
+std::string DescribeErrno(int errorNumber, const std::string& path, PathMention mention) {
+    const PathWords shown(Quoted(ShownText(path)), mention);
+    const std::string named = shown.Mention(" ");
     switch (errorNumber) {
         case ENOENT:
-            return "Файл или папка " + quoted + " не найдены.";
+            return "Файл или папка" + named + " не найдены.";
         case EACCES:
         case EPERM:
-            return "Нет доступа к файлу " + quoted + ".";
+            return "Нет доступа к файлу" + named + ".";
         case EEXIST:
-            return "Файл " + quoted + " уже существует.";
+            return "Файл" + named + " уже существует.";
         case ENOTEMPTY:
-            return "Папка " + quoted + " не пуста.";
+            return "Папка" + named + " не пуста.";
         case EISDIR:
-            return quoted + " является папкой, а не файлом.";
+            return shown.Either(shown.Mention("") + " является папкой, а не файлом.",
+                                "Это папка, а не файл.");
         case ENOTDIR:
-            return "Путь " + quoted + " проходит не через папку.";
+            return "Путь" + named + " проходит не через папку.";
         case ENOSPC:
 #ifdef EDQUOT  // no disk quotas in the C runtime of Windows
         case EDQUOT:
 #endif
-            return "Недостаточно места на диске для " + quoted + ".";
+            return "Недостаточно места на диске" + shown.Mention(" для ") + ".";
         case EROFS:
-            return "Диск с " + quoted + " доступен только для чтения.";
+            return "Диск" + shown.Mention(" с ") + " доступен только для чтения.";
         case ENAMETOOLONG:
-            return "Слишком длинное имя: " + quoted + ".";
+            return "Слишком длинное имя" + shown.Mention(": ") + ".";
         case ELOOP:
-            return "Слишком много символических ссылок в пути " + quoted + ".";
+            return "Слишком много символических ссылок в пути" + named + ".";
         case EBUSY:
         case ETXTBSY:
-            return "Файл " + quoted + " занят другой программой.";
+            return "Файл" + named + " занят другой программой.";
         case EFBIG:
-            return "Файл " + quoted + " слишком велик.";
+            return "Файл" + named + " слишком велик.";
         case EMFILE:
         case ENFILE:
-            return "Слишком много открытых файлов, не удалось открыть " + quoted + ".";
+            return "Слишком много открытых файлов" + shown.Mention(", не удалось открыть ") + ".";
         case ENOMEM:
-            return "Недостаточно памяти для работы с " + quoted + ".";
+            return "Недостаточно памяти" + shown.Mention(" для работы с ") + ".";
         case EIO:
-            return "Ошибка ввода-вывода при работе с " + quoted + ".";
+            return "Ошибка ввода-вывода" + shown.Mention(" при работе с ") + ".";
         case EXDEV:
-            return "Нельзя переместить " + quoted + " на другой диск.";
+            return "Нельзя переместить" + named + " на другой диск.";
         default:
-            return "Ошибка при работе с " + quoted + " (код " + std::to_string(errorNumber) + ").";
+            return "Ошибка" + shown.Mention(" при работе с ") + " (код " +
+                   std::to_string(errorNumber) + ").";
     }
 }
 

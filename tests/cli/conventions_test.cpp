@@ -99,8 +99,8 @@ TEST(CliDash, AFailureOnStandardInputNamesStandardInput) {
                                          "QUOB1\x01\x01"
                                          "a?1?9\x02\x01"s);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.rfind("quob: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("«стандартный ввод»"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("quob: стандартный ввод: Архив повреждён: ", 0), 0u)
+            << result.err;
         EXPECT_EQ(result.err.find(tmp.Path()), std::string::npos) << result.err;
     }
     const RunResult unpack = RunQuob({"unpack", "-", scratch / "dest"}, "QUOB1\x07\x01\x01"s);
@@ -160,6 +160,8 @@ TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
         const RunResult result = RunQuob(c.args);
         EXPECT_EQ(result.exitCode, 1) << c.args.front();
         EXPECT_EQ(result.err.rfind("quob: " + c.file + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find(c.file, 6 + c.file.size()), std::string::npos)
+            << "the file is named once: " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
 }

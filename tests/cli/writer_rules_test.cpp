@@ -86,7 +86,8 @@ TEST(WriterRules, AStrangersLinkInASharedStickyFolderIsRefused) {
         ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
         const RunResult result = RunQuob(writer.arguments(folder, link));
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_NE(result.err.find("символическая ссылка"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("quob: " + link + ": Символическая ссылка", 0), 0u)
+            << result.err;
         EXPECT_EQ(ReadFile(folder / "victim"), "precious");
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
