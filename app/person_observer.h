@@ -25,6 +25,7 @@ class PersonObserver : public ArchiveObserver {
     void OnBytes(std::uint64_t done, std::uint64_t total) override;
     void OnMethod(std::uint8_t methodCode) override;
     void OnMembersChecked(const std::vector<std::string>& names) override;
+    void OnWritten() override { StopWhenAsked(); }
     void OnEnd() override;
     void ShowError(const Error& failure) override;
     // Only collected: the caller shows them in one message once the read is done.

@@ -134,6 +134,9 @@ class RelayObserver : public ArchiveObserver {
         Pass([this, &names] { target_.OnMembersChecked(names); });
     }
 
+    // Nothing to show: only whether a stop came during the final flush.
+    void OnWritten() override { target_.StopWhenAsked(); }
+
     void OnEnd() override {
         Pass([this] { target_.OnEnd(); });
         ended_ = true;

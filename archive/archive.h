@@ -36,6 +36,9 @@ class ArchiveObserver {
     // Reader only: the whole archive is checked, and its members (names in catalog order) are
     // about to be written; only the writing itself (a full disk, a stop) can still fail.
     virtual void OnMembersChecked(const std::vector<std::string>& /*names*/) {}
+    // Writer only: the archive is complete and on disk, about to take its name; the last
+    // moment at which a throw (a stop) still leaves the previous archive.
+    virtual void OnWritten() {}
     virtual void OnEnd() {}  // after success and failure alike
     virtual void ShowError(const Error& failure) = 0;
     // Reader only: the member, under method 1, is not a consistent stream and was written as

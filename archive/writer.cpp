@@ -192,6 +192,9 @@ void WriteArchive(const std::string& sourceFolder, const std::string& archivePat
     PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
     EmitArchive(plan, sourceFolder, methodCode, sink, observer);
+    // The flush of a large archive takes long: the person can still stop the save during it.
+    output.FlushToDisk();
+    observer.OnWritten();
     output.Publish();
 }
 

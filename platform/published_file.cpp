@@ -254,6 +254,12 @@ void PendingFile::OpenNamed(const std::string& folder) {
     ThrowErrno(EEXIST, JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX"));
 }
 
+void PendingFile::FlushToDisk() {
+    if (rules_.durable) {
+        Fsync(fd_.Get(), destination_);
+    }
+}
+
 void PendingFile::Publish() {
     Publish(replaces_ && keptMode_ != 0 ? keptMode_ : DefaultFileMode());
 }

@@ -67,6 +67,11 @@ class PendingFile {
     // Whether a file stands at the destination now (it is replaced).
     bool Replaces() const { return replaces_; }
 
+    // Flushes what is written so far to disk (only when durable), so that a Publish after it has
+    // little left to wait for: a caller that may still give up waits here, before the step that
+    // cannot be taken back.
+    void FlushToDisk();
+
     // Gives the file the permission bits mode (by default those of the file it replaces, else
     // 0666 less the umask), flushes it, puts it under the destination's name in one step and
     // flushes the folder (both flushes only when durable). On failure the destination is as it

@@ -11,6 +11,8 @@
 
 #include "archive/archive.h"
 #include "archive/format.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "codec/rle.h"
 #include "tests/support/byte_builders.h"
 #include "tests/support/file_contents.h"
@@ -189,6 +191,28 @@ TEST_F(WriterTest, AFailedWriteLeavesThePreviousArchiveAndNoTemporaryFile) {
     EXPECT_FALSE(saved_ok);
     ExpectNothingChanged(observer, true);
 #endif
+}
+
+// Stopped once everything is written and flushed, just before the archive takes its name.
+class StoppingWhenWritten : public RecordingObserver {
+  public:
+    void OnWritten() override {
+        written = true;
+        throw Error(kErrorStopped);
+    }
+    bool written = false;
+};
+
+TEST_F(WriterTest, AStopAtTheLastMomentLeavesThePreviousArchive) {
+    for (const std::uint8_t method : {kMethodStored, kMethodRle}) {
+        SCOPED_TRACE(int(method));
+        WriteBytes(archive, kPrevious);
+        WriteBytes(source + "/m", Bytes(100000, 0x41));
+        StoppingWhenWritten observer;
+        EXPECT_FALSE(Save(method, observer));
+        ExpectNothingChanged(observer, true);
+        EXPECT_TRUE(observer.written);
+    }
 }
 
 TEST_F(WriterTest, RefusesAnArchiveOf2GiBBeforeWritingAnything) {
