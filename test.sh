@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every test.
 #
 #   ./test.sh        the suite, in build/
-#   ./test.sh --ci   what CI runs (also when CI=true): the suite with warnings as errors, then the
-#                    asan preset's suite, the suite again as an unprivileged user (for the
-#                    permission tests root cannot see fail), and the fuzz harnesses' build
+#   ./test.sh --ci   what CI runs (also when CI=true): the suite of a Release build with warnings
+#                    as errors, then tools/ci_stages.sh: the asan preset's suite, the suite as an
+#                    unprivileged user (for the permission tests root cannot see fail), and the
+#                    fuzz preset's suite and seeded fuzz runs
 set -euo pipefail
 cd "$(dirname "$0")"
 QUOB_CI="${QUOB_CI:-false}"
@@ -19,7 +20,11 @@ export QUOB_CI
 source tools/setup.sh
 quob_install_missing
 werror=OFF
-[ "$QUOB_CI" = true ] && werror=ON
+if [ "$QUOB_CI" = true ]; then
+    werror=ON
+    # What packagers build, where gcc's optimizer warns the most.
+    QUOB_BUILD_TYPE="${QUOB_BUILD_TYPE:-Release}"
+fi
 started=$SECONDS
 quob_build -DQUOB_WERROR="$werror"
 export QT_QPA_PLATFORM=offscreen
