@@ -1,8 +1,9 @@
 #include "app/archive_folder_memory.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+
+#include "platform/files.h"
 
 namespace quob {
 namespace {
@@ -22,7 +23,7 @@ ArchiveFolderMemory::~ArchiveFolderMemory() = default;
 
 QString ArchiveFolderMemory::LastFolder() const {
     const QString folder = settings_->value(kLastFolderKey).toString();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return !folder.isEmpty() && FolderExists(folder.toStdString()) ? folder : QString();
 }
 
 void ArchiveFolderMemory::Remember(const QString& archivePath) {

@@ -368,7 +368,7 @@ void MainWindowCommands::AddChosenFile(const QString& path, const QString& name)
     // The copy comes first: when it fails, no entry is left without its file.
     {
         LateProgress progress(person_, Text(texts::kAddingFile), name,
-                              static_cast<std::uint64_t>(QFileInfo(path).size()), progressDelay_);
+                              StatusOf(path.toStdString(), true).size, progressDelay_);
         CopyFileReplacing(path.toStdString(), MemberPath(member),
                           [&progress](std::uint64_t done) { progress.Bytes(done); });
     }

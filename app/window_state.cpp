@@ -57,25 +57,25 @@ int MainWindowState::AddMemberSorted(const QString& name) {
     return position;
 }
 
-void MainWindowState::InsertMemberAt(int position, const QString& name) {
-    members_.InsertAt(position, name);
+void MainWindowState::MembersChangedAndNoneSelected() {
     selected_ = kNoSelection;
     emit MembersChanged();
     emit SelectionChanged(selected_);
+}
+
+void MainWindowState::InsertMemberAt(int position, const QString& name) {
+    members_.InsertAt(position, name);
+    MembersChangedAndNoneSelected();
 }
 
 void MainWindowState::RemoveMemberAt(int position) {
     members_.RemoveAt(position);
-    selected_ = kNoSelection;
-    emit MembersChanged();
-    emit SelectionChanged(selected_);
+    MembersChangedAndNoneSelected();
 }
 
 void MainWindowState::ReplaceMembers(QStringList names) {
     members_.Replace(std::move(names));
-    selected_ = kNoSelection;
-    emit MembersChanged();
-    emit SelectionChanged(selected_);
+    MembersChangedAndNoneSelected();
 }
 
 bool MainWindowState::Select(int position) {

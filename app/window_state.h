@@ -79,6 +79,9 @@ class MainWindowState : public QObject {
     void CommandsEnabledChanged();
 
   private:
+    // After the list changed in a way that leaves no member selected.
+    void MembersChangedAndNoneSelected();
+
     QString pathText_;
     MemberListModel members_;
     int selected_ = kNoSelection;

@@ -1,6 +1,5 @@
 #include "app/work_folder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLockFile>
@@ -10,9 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -65,13 +62,20 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A real folder or file (never a symbolic link) that belongs to this user.
-bool IsOwnEntry(const std::string& path, bool wantFolder) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) {
-        return false;
+// What stands at path, links not followed. What cannot be looked at counts as missing: it can be
+// neither taken over nor removed.
+PathStatus EntryAt(const std::string& path) {
+    try {
+        return StatusOf(path, false);
+    } catch (const Error&) {
+        return {};
     }
-    return wantFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
+// A real folder or file (never a symbolic link) that belongs to this user.
+bool IsOwnEntry(const std::string& path, PathKind kind) {
+    const PathStatus entry = EntryAt(path);
+    return entry.kind == kind && entry.ownedByUs;
 }
 
 // A lock file at folder's lock path that is not a plain file of ours. QLockFile deletes a lock
@@ -79,8 +83,7 @@ bool IsOwnEntry(const std::string& path, bool wantFolder) {
 // its owner and the folder with it.
 bool LockBelongsToOther(const std::string& folderPath) {
     const std::string lockPath = folderPath + kWorkFolderLockSuffix;
-    struct stat info {};
-    return ::lstat(lockPath.c_str(), &info) == 0 && !IsOwnEntry(lockPath, false);
+    return EntryAt(lockPath).Exists() && !IsOwnEntry(lockPath, PathKind::kRegular);
 }
 
 }  // namespace
@@ -146,28 +149,26 @@ void WorkFolderLease::RemoveAndRelease() {
 }
 
 void CleanStaleWorkFolders(const std::string& tempBase) {
-    std::error_code failure;
-    std::filesystem::directory_iterator entries(tempBase, failure);
-    if (failure) {
-        return;
+    std::vector<FolderEntry> entries;
+    try {
+        entries = ListFolderEntries(tempBase);
+    } catch (const Error&) {
+        return;  // no base folder to clean; creating the work folder will say what is wrong
     }
     std::vector<std::string> folders;
     std::vector<std::string> orphanLocks;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (!MatchesStaleFolderPattern(name)) {
+    for (const FolderEntry& entry : entries) {
+        if (!MatchesStaleFolderPattern(entry.name)) {
             continue;
         }
-        const std::string path = JoinPath(tempBase, name);
-        if (EndsWith(name, kWorkFolderLockSuffix)) {
+        const std::string path = JoinPath(tempBase, entry.name);
+        if (EndsWith(entry.name, kWorkFolderLockSuffix)) {
             const std::string folder =
                 path.substr(0, path.size() - std::strlen(kWorkFolderLockSuffix));
-            std::error_code ignored;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ignored)) &&
-                IsOwnEntry(path, false)) {
+            if (!EntryAt(folder).Exists() && IsOwnEntry(path, PathKind::kRegular)) {
                 orphanLocks.push_back(folder);
             }
-        } else if (IsOwnEntry(path, true)) {
+        } else if (IsOwnEntry(path, PathKind::kFolder)) {
             folders.push_back(path);
         }
     }

@@ -58,11 +58,7 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
 ByteSink& FolderTarget::Begin(std::size_t index, std::uint64_t size) {
     const std::string target = JoinPath(folder_, names_[index]);
     sink_.reset();
-    PublishRules rules;
-    rules.links = LinkAtTarget::Replace;
-    rules.refuseReadOnly = false;
-    rules.durable = false;
-    output_ = std::make_unique<PendingFile>(target, rules);
+    output_ = std::make_unique<PendingFile>(target, kReplacingCopy);
     sink_.emplace(output_->Fd(), target, size);
     return *sink_;
 }

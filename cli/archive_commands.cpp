@@ -1,7 +1,5 @@
 #include "cli/archive_commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -74,7 +72,7 @@ std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolde
         return std::nullopt;
     }
     const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
-    FdSink out(STDOUT_FILENO, kStandardOutputName);
+    FdSink out(StandardOutputFd(), kStandardOutputName);
     out.CopyFrom(archive.Get(), 0, size, kStandardOutputName);
     out.Flush();
     return size;

@@ -10,8 +10,8 @@
 namespace quob::cli {
 
 // "quob: FILE: text" with FILE the path the failure is about and text its description without
-// the path (messages/error_texts.h), or "quob: text" for a failure about no file. Control characters are
-// escaped (ShownText).
+// the path (messages/error_texts.h), or "quob: text" for a failure about no file. Control
+// characters are escaped (ShownText).
 std::string ErrorLine(const Error& failure);
 
 // The same for any exception that reaches the tool's edge.

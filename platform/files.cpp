@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "base/error.h"
@@ -26,9 +27,18 @@ bool IsHiddenName(const std::string& name) {
     return !name.empty() && name.front() == '.';
 }
 
+PathKind KindOfMode(mode_t mode) {
+    return S_ISREG(mode)   ? PathKind::kRegular
+           : S_ISDIR(mode) ? PathKind::kFolder
+           : S_ISLNK(mode) ? PathKind::kLink
+                           : PathKind::kOther;
+}
+
+// An open folder listing that yields its entries but "." and "..".
 class DirHandle {
   public:
-    explicit DirHandle(const std::string& folder) : dir_(::opendir(folder.c_str())) {
+    explicit DirHandle(const std::string& folder)
+        : folder_(folder), dir_(::opendir(folder.c_str())) {
         if (dir_ == nullptr) {
             ThrowErrno(errno, folder);
         }
@@ -36,27 +46,61 @@ class DirHandle {
     DirHandle(const DirHandle&) = delete;
     DirHandle& operator=(const DirHandle&) = delete;
     ~DirHandle() { ::closedir(dir_); }
-    DIR* Get() const { return dir_; }
+
+    // The next entry, or nullptr after the last.
+    const dirent* Next() {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir_);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    ThrowErrno(errno, folder_);
+                }
+                return nullptr;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                return entry;
+            }
+        }
+    }
+
+    // What entry is, links not followed; false when it was removed while we listed.
+    bool EntryStatus(const dirent& entry, struct stat& info) const {
+        if (::fstatat(::dirfd(dir_), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            return true;
+        }
+        if (errno != ENOENT) {
+            ThrowErrno(errno, JoinPath(folder_, entry.d_name));
+        }
+        return false;
+    }
 
   private:
+    std::string folder_;
     DIR* dir_;
 };
 
-}  // namespace
-
-namespace {
-
-// Whether stat (or lstat) finds a regular file; a missing path is no failure.
-bool IsRegular(const std::string& path, bool followLinks) {
-    struct stat info {};
-    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-    if (status != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return false;
+// The regular files directly inside folder (links not followed), hidden ones or the others.
+std::vector<std::string> ListRegularFiles(const std::string& folder, bool hidden) {
+    DirHandle dir(folder);
+    std::vector<std::string> names;
+    while (const dirent* entry = dir.Next()) {
+        const std::string name = entry->d_name;
+        if (IsHiddenName(name) != hidden) {
+            continue;
         }
-        ThrowErrno(errno, path);
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = dir.EntryStatus(*entry, info) && S_ISREG(info.st_mode);
+        }
+        if (regular) {
+            names.push_back(name);
+        }
     }
-    return S_ISREG(info.st_mode);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -71,14 +115,12 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
         }
         ThrowErrno(errno, path);
     }
-    result.kind = S_ISREG(info.st_mode)   ? PathKind::kRegular
-                  : S_ISDIR(info.st_mode) ? PathKind::kFolder
-                  : S_ISLNK(info.st_mode) ? PathKind::kLink
-                                          : PathKind::kOther;
+    result.kind = KindOfMode(info.st_mode);
     result.size = static_cast<std::uint64_t>(info.st_size);
     result.mode = static_cast<unsigned>(info.st_mode & 07777);
     result.device = static_cast<std::uint64_t>(info.st_dev);
     result.inode = static_cast<std::uint64_t>(info.st_ino);
+    result.ownedByUs = info.st_uid == ::geteuid();
     return result;
 }
 
@@ -87,48 +129,8 @@ bool RemoveFolderIfEmpty(const std::string& path) {
 }
 
 bool IsNamedFile(const std::string& path) {
-    return IsRegular(path, true);
+    return StatusOf(path, true).kind == PathKind::kRegular;
 }
-
-namespace {
-
-// The regular files directly inside folder (links not followed), hidden ones or the others.
-std::vector<std::string> ListRegularFiles(const std::string& folder, bool hidden) {
-    DirHandle dir(folder);
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.Get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                ThrowErrno(errno, folder);
-            }
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (IsHiddenName(name) != hidden) {
-            continue;
-        }
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) {
-                    continue;  // removed while we listed
-                }
-                ThrowErrno(errno, JoinPath(folder, name));
-            }
-            regular = S_ISREG(info.st_mode);
-        }
-        if (regular) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
 
 std::vector<std::string> ListOrdinaryFiles(const std::string& folder) {
     return ListRegularFiles(folder, false);
@@ -141,33 +143,15 @@ std::vector<std::string> ListHiddenFiles(const std::string& folder) {
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
     DirHandle dir(folder);
     std::vector<FolderEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.Get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                ThrowErrno(errno, folder);
-            }
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+    while (const dirent* entry = dir.Next()) {
+        struct stat info {};
+        if (!dir.EntryStatus(*entry, info)) {
             continue;
         }
-        struct stat info {};
-        if (::fstatat(::dirfd(dir.Get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;  // removed while we listed
-            }
-            ThrowErrno(errno, JoinPath(folder, name));
-        }
         FolderEntry found;
-        found.name = name;
-        found.kind = S_ISREG(info.st_mode)   ? PathKind::kRegular
-                     : S_ISDIR(info.st_mode) ? PathKind::kFolder
-                     : S_ISLNK(info.st_mode) ? PathKind::kLink
-                                             : PathKind::kOther;
-        found.hidden = IsHiddenName(name);
+        found.name = entry->d_name;
+        found.kind = KindOfMode(info.st_mode);
+        found.hidden = IsHiddenName(found.name);
         found.size =
             found.kind == PathKind::kRegular ? static_cast<std::uint64_t>(info.st_size) : 0;
         entries.push_back(std::move(found));
@@ -182,11 +166,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     if (::fstat(input.Get(), &info) != 0) {
         ThrowErrno(errno, source);
     }
-    PublishRules rules;
-    rules.links = LinkAtTarget::Replace;
-    rules.refuseReadOnly = false;
-    rules.durable = false;
-    PendingFile copy(destination, rules);
+    PendingFile copy(destination, kReplacingCopy);
     FdSink sink(copy.Fd(), destination);
     sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source, progress);
     sink.Flush();

@@ -19,6 +19,8 @@ struct PathStatus {
     unsigned mode = 0;  // permission bits
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // The program's own user owns it; true where the file system keeps no owner we compare.
+    bool ownedByUs = true;
 
     bool Exists() const { return kind != PathKind::kMissing; }
     bool IsSameFileAs(const PathStatus& other) const {

@@ -242,11 +242,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     UniqueFd input = OpenRegularFileForReading(source);
     const std::uint64_t size = FileSizeOf(input.Get(), source);
     const unsigned mode = StatusOf(source, true).mode;
-    PublishRules rules;
-    rules.links = LinkAtTarget::Replace;
-    rules.refuseReadOnly = false;
-    rules.durable = false;
-    PendingFile copy(destination, rules);
+    PendingFile copy(destination, kReplacingCopy);
     FdSink sink(copy.Fd(), destination);
     sink.CopyFrom(input.Get(), 0, size, source, progress);
     sink.Flush();

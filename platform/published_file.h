@@ -40,6 +40,12 @@ struct PublishRules {
     int notDone = kReasonFileNotWritten;
 };
 
+// For a copy that takes the place of whatever file is at its target (a member extracted, a file
+// added or copied): a link or a read-only file there is replaced, and the caller makes the whole
+// batch durable at once.
+inline constexpr PublishRules kReplacingCopy{
+    .links = LinkAtTarget::Replace, .refuseReadOnly = false, .durable = false};
+
 // The path a file written for target would replace: target itself, or under Follow what its
 // links lead to. Throws quob::Error when the rule for links refuses one.
 std::string WriteTarget(const std::string& target, const PublishRules& rules);

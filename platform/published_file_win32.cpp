@@ -168,6 +168,14 @@ void PendingFile::OpenNamed(const std::string& folder) {
     ThrowErrno(EEXIST, JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX"));
 }
 
+void PendingFile::FlushToDisk() {
+    const HANDLE handle = win32::HandleOf(fd_.Get());
+    if (rules_.durable &&
+        !Checked(FaultyCall::Fsync, [handle] { return ::FlushFileBuffers(handle) != 0; })) {
+        ThrowFailed(destination_);
+    }
+}
+
 void PendingFile::Publish() {
     Publish(replaces_ && keptMode_ != 0 ? keptMode_ : DefaultFileMode());
 }

@@ -297,8 +297,9 @@ TEST_F(ReaderTest, AFolderOfAMembersNameStopsTheExtractionBeforeAnyFileIsWritten
 
 TEST_F(ReaderTest, ANameTooLongForTheFileSystemStopsTheExtractionBeforeAnyFileIsWritten) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the 200-letter name fits the 255 UTF-16 units of a Windows name; under wine the "
-                    "host's 255-byte limit applies, which wine reports as a missing file";
+    GTEST_SKIP()
+        << "the 200-letter name fits the 255 UTF-16 units of a Windows name; under wine the "
+           "host's 255-byte limit applies, which wine reports as a missing file";
 #else
     std::string longName;
     for (int i = 0; i < 200; ++i) {
