@@ -82,7 +82,10 @@ std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
 
 void FdSink::Write(const std::uint8_t* data, std::size_t n) {
     // Callers that buffer for themselves write large blocks, which need no second copy.
-    if (used_ == 0 && n >= kDirectWrite) {
+    if (n >= kDirectWrite) {
+        if (used_ > 0) {
+            Flush();
+        }
         WriteOut(data, n);
         return;
     }
