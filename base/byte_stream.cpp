@@ -20,6 +20,9 @@ class RangeSource final : public ByteSource {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
         return whole_.ReadAt(offset_ + offset, dst, wanted);
     }
+    std::unique_ptr<SourceView> View(std::uint64_t offset, std::size_t n) override {
+        return whole_.View(offset_ + offset, n);
+    }
 
   private:
     ByteSource& whole_;
@@ -31,6 +34,14 @@ class RangeSource final : public ByteSource {
 
 std::unique_ptr<ByteSource> ByteSource::Slice(std::uint64_t offset, std::uint64_t size) {
     return std::make_unique<RangeSource>(*this, offset, size);
+}
+
+std::unique_ptr<SourceView> ByteSource::View(std::uint64_t, std::size_t) {
+    return nullptr;
+}
+
+std::unique_ptr<SourceView> MemorySource::View(std::uint64_t offset, std::size_t n) {
+    return std::make_unique<SourceView>(data_ + offset, n);
 }
 
 std::unique_ptr<ByteSource> MemorySource::Slice(std::uint64_t offset, std::uint64_t size) {

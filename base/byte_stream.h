@@ -13,6 +13,22 @@ namespace quob {
 // Called now and then with the number of bytes done so far; coarse (every few MiB).
 using ByteProgress = std::function<void(std::uint64_t bytesDone)>;
 
+// Bytes of a source readable in place (a mapping of a file, or memory the source already holds).
+// Whatever holds them is released with the view.
+class SourceView {
+  public:
+    SourceView(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    virtual ~SourceView() = default;
+    SourceView(const SourceView&) = delete;
+    SourceView& operator=(const SourceView&) = delete;
+    const std::uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
 // Random-access input that may be read more than once.
 class ByteSource {
   public:
@@ -24,6 +40,10 @@ class ByteSource {
     // Bytes [offset, offset + size) of this source, which must outlive the slice; the range must
     // lie within Size(). Sources override it to keep what makes them fast (a file, memory).
     virtual std::unique_ptr<ByteSource> Slice(std::uint64_t offset, std::uint64_t size);
+    // Bytes [offset, offset + n) in place, which must lie within Size(), or nullptr when this
+    // source cannot give them without a copy; readers then use ReadAt. Sources that can (a mapped
+    // file, memory) override it, so that a reader walks the bytes instead of copying them.
+    virtual std::unique_ptr<SourceView> View(std::uint64_t offset, std::size_t n);
 };
 
 // Sequential output. Throws on an I/O error.
@@ -43,6 +63,7 @@ class MemorySource final : public ByteSource {
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override;
     std::unique_ptr<ByteSource> Slice(std::uint64_t offset, std::uint64_t size) override;
+    std::unique_ptr<SourceView> View(std::uint64_t offset, std::size_t n) override;
     const std::uint8_t* Data() const { return data_; }
 
   private:

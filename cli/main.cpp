@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/error_line.h"
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
+#include "cli/tool_streams.h"
 #include "cli/usage_text.h"
 #include "messages/error_texts.h"
 #include "platform/console.h"
@@ -76,8 +78,12 @@ int main(int argc, char** argv) {
     }
     // A listing or help that could not be written out is a failure too (a full disk, a closed
     // pipe).
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        return Fail("quob: стандартный вывод: не удалось записать.");
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || std::ferror(stdout)) {
+        const int why = !flushed && errno > 0 ? errno : EIO;
+        return Fail(
+            quob::cli::ErrorLine(quob::Error(why, {.path = quob::cli::kStandardOutputName})));
     }
     return code;
 }

@@ -8,7 +8,8 @@
 namespace quob::cli {
 namespace {
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGBUS: an input read in place was cut short by another program.
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
 
 void RemoveAndExit(int signalNumber) {
     RemoveInProgressFiles();

@@ -8,6 +8,7 @@
 
 #include "codec/rle_stream.h"
 #include "platform/fd_io.h"
+#include "platform/mapped_file.h"
 #include "platform/published_file.h"
 
 namespace quob::cli {
@@ -27,7 +28,7 @@ class ReReadableInput {
 
   private:
     UniqueFd owned_;
-    std::unique_ptr<FileRangeSource> source_;
+    std::unique_ptr<MappedFileSource> source_;
 };
 
 // True for an output written as the bytes come, which cannot take back what it received:

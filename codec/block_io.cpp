@@ -9,6 +9,8 @@ namespace {
 
 // Literal stretches from this length on are read into the output buffer without a copy.
 constexpr std::size_t kDirectRead = std::size_t{64} << 10;
+// Stretches written from this length on are handed to the sink without a copy.
+constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -17,6 +19,14 @@ AlignedBuffer AllocateBuffer(std::size_t capacity) {
                              std::uint8_t[capacity + kBufferSlack]);
     std::memset(buffer.get() + capacity, 0, kBufferSlack);
     return buffer;
+}
+
+std::unique_ptr<SourceView> ViewWithSlack(ByteSource& in, std::uint64_t offset, std::size_t n) {
+    const std::uint64_t size = in.Size();
+    if (size < kSmallestViewed || offset > size || size - offset < n + kBufferSlack) {
+        return nullptr;
+    }
+    return in.View(offset, n + kBufferSlack);
 }
 
 void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
@@ -40,7 +50,8 @@ void BufferedSink::WriteBlock(const std::uint8_t* data, std::size_t n) {
         used_ += n;
         return;
     }
-    if (n >= capacity_) {
+    if (n >= std::min(capacity_, kDirectWrite)) {
+        // A long stretch goes out as it is: one copy fewer, and the sink writes it in one call.
         Flush();
         out_.Write(data, n);
         flushed_ += n;
@@ -96,14 +107,39 @@ SourceCursor::SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capa
     : in_(in),
       size_(in.Size()),
       capacity_(CapacityFor(capacity, size_, start)),
+      viewable_(size_ >= kSmallestViewed),
       bufferStart_(start) {
     buffer_ = AllocateBuffer(capacity_);
+    window_ = buffer_.get();
+}
+
+bool SourceCursor::RefillFromView(std::uint64_t position) {
+    view_.reset();  // the pages passed are let go before the next window is taken
+    window_ = buffer_.get();
+    if (!viewable_ || size_ - position <= kBufferSlack) {
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kViewWindow, size_ - position - kBufferSlack));
+    view_ = ViewWithSlack(in_, position, n);
+    if (!view_) {
+        viewable_ = false;
+        return false;
+    }
+    window_ = view_->Data();
+    bufferStart_ = position;
+    length_ = n;
+    index_ = 0;
+    return true;
 }
 
 void SourceCursor::Refill() {
     const std::uint64_t position = Position();
     if (position >= size_) {
         throw RleStreamError("run-length stream ends early");
+    }
+    if (RefillFromView(position)) {
+        return;
     }
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, size_ - position));
@@ -131,7 +167,7 @@ std::uint8_t SourceCursor::CopySpanning(BufferedSink& out, std::uint64_t n, std:
         throw RleStreamError("run-length stream ends early");
     }
     while (n > 0) {
-        if (index_ == length_ && n >= std::min(capacity_, kDirectRead)) {
+        if (index_ == length_ && !viewable_ && n >= std::min(capacity_, kDirectRead)) {
             // Long literal stretches go straight from the source into the output buffer. The
             // first read only brings the buffer position to a cache line, where the kernel
             // copies fastest.
@@ -154,9 +190,9 @@ std::uint8_t SourceCursor::CopySpanning(BufferedSink& out, std::uint64_t n, std:
         }
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - index_));
-        out.Write(buffer_.get() + index_, step);
+        out.Write(window_ + index_, step);
         index_ += step;
-        last = buffer_[index_ - 1];
+        last = window_[index_ - 1];
         n -= step;
     }
     return last;

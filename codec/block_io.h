@@ -29,6 +29,17 @@ using AlignedBuffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 // capacity + kBufferSlack bytes, the slack zeroed so that over-reads see defined bytes.
 AlignedBuffer AllocateBuffer(std::size_t capacity);
 
+// Readers ask a source for views of this size: large enough that asking costs nothing beside the
+// work on the bytes, small enough that the pages a reader has touched (which count as its memory)
+// stay a few MiB.
+inline constexpr std::size_t kViewWindow = std::size_t{8} << 20;
+// Inputs below this are copied: a view costs more to set up than a copy of so few bytes.
+inline constexpr std::uint64_t kSmallestViewed = std::uint64_t{1} << 20;
+
+// A view of in[offset, offset + n + kBufferSlack) (so that hot loops may read the slack too), or
+// nullptr when the source gives none or the range with its slack runs past the input.
+std::unique_ptr<SourceView> ViewWithSlack(ByteSource& in, std::uint64_t offset, std::size_t n);
+
 // Fills dst[0, n) from in at offset; throws RleStreamError when the input ends first.
 void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n);
 
@@ -78,7 +89,8 @@ class BufferedSink {
     std::uint64_t flushed_ = 0;
 };
 
-// A read position in a ByteSource with a buffer of its own. Several cursors may share a source.
+// A read position in a ByteSource with a buffer of its own, or, where the source can show its bytes
+// in place, a view of a window of them. Several cursors may share a source.
 class SourceCursor {
   public:
     SourceCursor(ByteSource& in, std::uint64_t start, std::size_t capacity);
@@ -90,7 +102,7 @@ class SourceCursor {
         if (index_ == length_) {
             Refill();
         }
-        return buffer_[index_++];
+        return window_[index_++];
     }
 
     void Skip(std::uint64_t n);
@@ -99,9 +111,9 @@ class SourceCursor {
     // moved, or `last` when n is 0.
     std::uint8_t CopyTo(BufferedSink& out, std::uint64_t n, std::uint8_t last) {
         if (n != 0 && n <= length_ - index_) {
-            out.Write(buffer_.get() + index_, static_cast<std::size_t>(n));
+            out.Write(window_ + index_, static_cast<std::size_t>(n));
             index_ += static_cast<std::size_t>(n);
-            return buffer_[index_ - 1];
+            return window_[index_ - 1];
         }
         return CopySpanning(out, n, last);
     }
@@ -111,7 +123,7 @@ class SourceCursor {
     // may be read (their values mean nothing).
     const std::uint8_t* Buffered(std::size_t& available) const {
         available = length_ - index_;
-        return buffer_.get() + index_;
+        return window_ + index_;
     }
     void Advance(std::size_t n) { index_ += n; }
 
@@ -119,10 +131,15 @@ class SourceCursor {
     void Refill();
     std::uint8_t CopySpanning(BufferedSink& out, std::uint64_t n, std::uint8_t last);
 
+    bool RefillFromView(std::uint64_t position);
+
     ByteSource& in_;
     std::uint64_t size_;
     std::size_t capacity_;
     AlignedBuffer buffer_;
+    std::unique_ptr<SourceView> view_;  // the window in place, when the source gives one
+    bool viewable_;
+    const std::uint8_t* window_;  // the buffer, or the view's bytes
     std::uint64_t bufferStart_;
     std::size_t length_ = 0;
     std::size_t index_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "codec/block_io.h"
 #include "codec/rle_stream.h"
@@ -97,12 +98,28 @@ ParseTotals ParseSegments(ByteSource& in, Emitter& emit, OnProgress&& progress) 
     std::size_t room = emit.Reserve(lengthsOut, repeatsOut);
     std::size_t used = 0;
 
+    // Where the source shows its bytes in place, every window but the last is a view of them; the
+    // last is copied, since the blocks there read past the input's end into the buffer's slack.
+    bool viewable = true;
+    std::unique_ptr<SourceView> view;
     for (std::uint64_t windowStart = 0; windowStart < size;) {
-        const std::size_t length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - windowStart));
-        ReadExact(in, windowStart, window.get(), length);
+        view.reset();  // the pages passed are let go before the next window is taken
+        std::size_t length = 0;
+        const std::uint8_t* p = window.get();
+        if (viewable && size - windowStart > kWindow) {
+            // At least one byte stays for a later window, so this one is never the last.
+            length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kViewWindow, size - windowStart - kBufferSlack - 1));
+            view = ViewWithSlack(in, windowStart, length);
+            viewable = view != nullptr;
+        }
+        if (view) {
+            p = view->Data();
+        } else {
+            length = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - windowStart));
+            ReadExact(in, windowStart, window.get(), length);
+        }
         const bool last = windowStart + length == size;
-        const std::uint8_t* const p = window.get();
         // Blocks whose look-ahead lies in this window; at the end of the input all of them.
         const std::size_t end = last ? length : length - 64 - kLookAhead;
         std::size_t b = 0;

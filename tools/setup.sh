@@ -123,7 +123,7 @@ quob_install_missing() {
                 "them, then run again with QUOB_SKIP_INSTALL=1 to skip this check." >&2
             return 1
         fi
-        local advice="As root, run: apt-get install -y --no-install-recommends $list"
+        local advice="As root, run: apt-get update && apt-get install -y --no-install-recommends $list"
         advice+=" (or set QUOB_SKIP_INSTALL=1 to build with what is there)"
         if ! quob_find_root; then
             echo "Missing: $list. $advice" >&2

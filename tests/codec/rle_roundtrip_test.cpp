@@ -133,6 +133,33 @@ TEST(RleRoundTrip, RunsAndLiteralsAcrossReadBlocks) {
     ExpectRoundTrip(longRun);
 }
 
+TEST(RleRoundTrip, InPlaceAndCopiedReadsGiveTheSameStreams) {
+    // Memory is read in place, a source without views through copies; the input spans several
+    // of the windows readers view at a time, and runs straddle their edges.
+    std::mt19937 random(31337);
+    const ByteBuffer input = GeneratedInput(random, (std::size_t{17} << 20) + 12345);
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+
+    MemorySource inPlace(input.data(), input.size());
+    TrickleSource copied(input, 100003);
+    for (ByteSource* source :
+         {static_cast<ByteSource*>(&inPlace), static_cast<ByteSource*>(&copied)}) {
+        VectorSink encoded;
+        RleEncode(*source, encoded);
+        ASSERT_EQ(encoded.bytes, expected);
+    }
+    MemorySource streamInPlace(expected.data(), expected.size());
+    TrickleSource streamCopied(expected, 100003);
+    for (ByteSource* stream :
+         {static_cast<ByteSource*>(&streamInPlace), static_cast<ByteSource*>(&streamCopied)}) {
+        VectorSink decoded;
+        EXPECT_EQ(RleCheckStream(*stream), input.size());
+        EXPECT_EQ(RleDecode(*stream, decoded), input.size());
+        ASSERT_EQ(decoded.bytes, input);
+    }
+}
+
 TEST(RleRoundTrip, RepeatCountsEndingAtAReadBoundary) {
     // Runs of 256 to 510 bytes: every repeat count is two bytes (FF, then 00 to FE), so in a
     // section 2 of 80,000 bytes counts end at every odd offset, 65,535 (the last byte of a 64 KiB
