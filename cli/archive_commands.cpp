@@ -114,6 +114,7 @@ int RunUnpack(const CliRequest& request) {
     const std::string& archive = request.operands[0];
     const std::string& destFolder = request.operands[1];
     Reporting reporting{request.quiet, request.verbose, stdout};
+    reporting.archive = archive == "-" ? kStandardInputName : archive;
     ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
     const ExistingFiles existing =
         request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
@@ -157,8 +158,9 @@ int RunTest(const CliRequest& request) {
     }
     for (const std::string& name : keptAsStored) {
         std::fprintf(stderr,
-                     "quob: файл «%s» в архиве не является правильным сжатым потоком: при "
+                     "quob: %s: файл «%s» в архиве не является правильным сжатым потоком: при "
                      "распаковке он будет извлечён как записан в архиве.\n",
+                     ShownText(archive == "-" ? kStandardInputName : archive).c_str(),
                      ShownText(name).c_str());
     }
     return keptAsStored.empty() ? 0 : 1;

@@ -104,7 +104,9 @@ void ToolObserver::OnKeptExisting(const std::string& name) {
 }
 
 void ToolObserver::OnKeptAsStored(const std::string& name) {
-    Say("quob: предупреждение: файл «" + ShownText(name) + "»" +
+    const std::string archive =
+        reporting_.archive.empty() ? std::string() : ShownText(reporting_.archive) + ": ";
+    Say("quob: " + archive + "предупреждение: файл «" + ShownText(name) + "»" +
         " в архиве не является правильным сжатым потоком; он извлечён без распаковки, как "
         "записан в архиве.");
 }

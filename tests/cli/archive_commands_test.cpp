@@ -229,9 +229,13 @@ TEST(CliArchive, MembersThatDoNotDecodeAreKeptAsStoredAndNamed) {
             EXPECT_EQ(unpack.err.find("«" + name + "»") != std::string::npos, named) << unpack.err;
         }
 
+        const std::string archiveNamed = "quob: " + std::string(scratch / "a.quob") + ": ";
+        EXPECT_EQ(unpack.err.rfind(archiveNamed, 0), 0u) << unpack.err;
+
         const RunResult test = RunQuob({"test", scratch / "a.quob"});
         EXPECT_EQ(test.exitCode, 1);
         EXPECT_EQ(test.out, "");
+        EXPECT_EQ(test.err.rfind(archiveNamed, 0), 0u) << test.err;
         for (const auto& [name, content] : c.extracted) {
             const bool named = std::find(c.named.begin(), c.named.end(), name) != c.named.end();
             EXPECT_EQ(test.err.find("«" + name + "»") != std::string::npos, named) << test.err;
