@@ -36,33 +36,9 @@ bool IsKernelCopyUnsupported(int errorNumber) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-int UniqueFd::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::Close(const std::string& pathForMessages) {
-    const int fd = Release();
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-        ThrowErrno(errno, pathForMessages);
-    }
+int CloseDescriptor(int fd) {
+    // After EINTR the descriptor is closed all the same (Linux): not a failure to report.
+    return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
 }
 
 UniqueFd OpenForReading(const std::string& path, bool followLinks) {

@@ -12,6 +12,9 @@ namespace quob {
 // How many bytes a copy moves between two progress reports.
 constexpr std::uint64_t kCopyProgressStep = 8u << 20;
 
+// Closes fd; 0 when done, -1 with errno set when the close reports a failure.
+int CloseDescriptor(int fd);
+
 // Throws quob::Error saying that the file at path came out shorter than it was.
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path);
 

@@ -56,33 +56,8 @@ HANDLE OpenHandleForReading(const std::string& path, bool followLinks) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::_close(fd_);
-        }
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-    }
-}
-
-int UniqueFd::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::Close(const std::string& pathForMessages) {
-    const int fd = Release();
-    if (fd >= 0 && ::_close(fd) != 0) {
-        ThrowErrno(errno, pathForMessages);
-    }
+int CloseDescriptor(int fd) {
+    return ::_close(fd);
 }
 
 UniqueFd OpenForReading(const std::string& path, bool followLinks) {

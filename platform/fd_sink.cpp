@@ -1,5 +1,5 @@
-// The parts of the descriptors' byte sources and sinks that are the same on every system: the
-// sink's buffering, and block copies where the system has no copy of its own.
+// The parts of the descriptors, byte sources and sinks that are the same on every system: owning
+// a descriptor, the sink's buffering, and block copies where the system has no copy of its own.
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/fd_io_system.h"
 
@@ -19,6 +20,35 @@ constexpr std::uint64_t kSmallCopy = 64u << 10;
 constexpr std::size_t kDirectWrite = 64u << 10;
 
 }  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            CloseDescriptor(fd_);
+        }
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        CloseDescriptor(fd_);
+    }
+}
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::Close(const std::string& pathForMessages) {
+    const int fd = Release();
+    if (fd >= 0 && CloseDescriptor(fd) != 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+}
 
 void ThrowShorterThanExpected(const std::string& path) {
     throw Error(kErrorFileShrank, {.path = path});

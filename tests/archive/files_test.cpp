@@ -10,6 +10,7 @@
 #endif
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "messages/error_texts.h"
 #include "platform/codepage.h"
 #include "platform/errno_error.h"
@@ -185,6 +186,17 @@ TEST(ErrnoText, NamesThePathInRussian) {
         EXPECT_EQ(failure.number(), ENOENT);
         EXPECT_NE(DescribeError(failure).find("«/missing»"), std::string::npos);
     }
+}
+
+// The tool names the file before the text ("quob: FILE: text"), so its texts leave it out.
+TEST(ErrnoText, LeavesOutAPathNamedBeforeIt) {
+    constexpr PathMention kNamed = PathMention::kNamedBefore;
+    EXPECT_EQ(DescribeErrno(EACCES, "/x/y", kNamed), "Нет доступа к файлу.");
+    EXPECT_EQ(DescribeErrno(ENOSPC, "/x", kNamed), "Недостаточно места на диске.");
+    EXPECT_EQ(DescribeErrno(12345, "/x", kNamed), "Ошибка (код 12345).");
+    const Error damaged(kErrorDuplicateName, {.path = "/a.quob", .name = "b"});
+    EXPECT_EQ(DescribeError(damaged), "Архив «/a.quob» повреждён: файл «b» записан в нём дважды.");
+    EXPECT_EQ(DescribeError(damaged, kNamed), "Архив повреждён: файл «b» записан в нём дважды.");
 }
 
 }  // namespace
