@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "archive/archive.h"
@@ -20,13 +22,24 @@ namespace quob {
 
 namespace {
 
+// Members up to this size are read whole, in one call, and coded from memory; a folder of many
+// small files costs little more than opening each of them. Up to kKeptBytes of them are kept from
+// the measuring pass for the writing one, so they are opened and read only once.
+constexpr std::uint64_t kWholeMember = std::uint64_t{256} << 10;
+constexpr std::uint64_t kKeptBytes = std::uint64_t{32} << 20;
+
 struct PlannedMember {
     std::string name;
     std::string path;
     std::string name1251;
     std::uint64_t sourceSize = 0;
     std::uint64_t storedSize = 0;
+    bool kept = false;  // its bytes are in the plan's kept bytes, from keptOffset on
+    std::size_t keptOffset = 0;
 };
+
+// The bytes of small members read by the measuring pass, for the writing pass.
+using KeptBytes = std::vector<std::uint8_t>;
 
 [[noreturn]] void ThrowChanged(const std::string& path) {
     throw Error(kErrorChangedWhileSaving, {.path = path});
@@ -70,17 +83,61 @@ std::uint64_t SourceTotal(const std::vector<PlannedMember>& members) {
     return total;
 }
 
-// Runs the first pass: the stored length of every member, encoding it under a transforming method.
-void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& codec,
+// Opens a member that must still have the size it was listed with: a file grown since fails
+// the save; one cut short fails when it is read.
+UniqueFd OpenMember(const PlannedMember& member, bool exactSize = false) {
+    std::uint64_t size = 0;
+    UniqueFd file = OpenRegularFileForReading(member.path, false, &size);
+    if (size > member.sourceSize || (exactSize && size != member.sourceSize)) {
+        ThrowChanged(member.path);
+    }
+    return file;
+}
+
+// Reads all of a small member into bytes, after what is there.
+void ReadWhole(const PlannedMember& member, KeptBytes& bytes) {
+    UniqueFd file = OpenMember(member);
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(member.sourceSize));
+    FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
+    for (std::size_t done = 0; done < member.sourceSize;) {
+        done += source.ReadAt(done, bytes.data() + start + done,
+                              static_cast<std::size_t>(member.sourceSize) - done);
+    }
+}
+
+// Runs the first pass: the stored length of every member, encoding it under a transforming
+// method. Small members are kept in `kept` while it has room.
+void MeasureMembers(std::vector<PlannedMember>& members, const MemberCodec& codec, KeptBytes& kept,
                     ArchiveObserver& observer) {
     ProgressMeter meter(observer, SourceTotal(members));
     std::uint64_t phaseDone = 0;
+    KeptBytes whole;
+    if (!codec.storesBytesUnchanged) {
+        // Room for all that is kept, at once: growing it would hold two copies for a moment.
+        std::uint64_t small = 0;
+        for (const PlannedMember& member : members) {
+            small += member.sourceSize <= kWholeMember ? member.sourceSize : 0;
+        }
+        kept.reserve(static_cast<std::size_t>(std::min(small, kKeptBytes)));
+    }
     for (PlannedMember& member : members) {
         observer.OnItem(member.name);
         if (codec.storesBytesUnchanged) {
             member.storedSize = member.sourceSize;
+        } else if (member.sourceSize <= kWholeMember) {
+            member.kept = kept.size() + member.sourceSize <= kKeptBytes;
+            KeptBytes& into = member.kept ? kept : whole;
+            if (!member.kept) {
+                whole.clear();
+            }
+            member.keptOffset = into.size();
+            ReadWhole(member, into);
+            MemorySource source(into.data() + member.keptOffset,
+                                static_cast<std::size_t>(member.sourceSize));
+            member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
         } else {
-            UniqueFd file = OpenRegularFileForReading(member.path, false);
+            UniqueFd file = OpenMember(member);
             FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
             member.storedSize = codec.measure(source, meter.ForItem(phaseDone));
         }
@@ -110,13 +167,46 @@ void CheckSizeLimit(std::uint64_t archiveSize, const std::string& archivePath) {
     }
 }
 
-void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& sink,
-                ScratchSpace& scratch, ProgressMeter& meter, std::uint64_t phaseDone) {
-    UniqueFd file = OpenRegularFileForReading(member.path, false);
-    if (FileSizeOf(file.Get(), member.path) != member.sourceSize) {
-        ThrowChanged(member.path);
+// The writing pass's source of a member: its kept bytes, which are then checked to be the
+// file's still (its size unchanged, a file and no link); a small member read whole again; or the
+// file read as it goes.
+class MemberInput {
+  public:
+    MemberInput(const PlannedMember& member, bool coded, const KeptBytes& kept, KeptBytes& whole) {
+        if (member.kept) {
+            const PathStatus now = StatusOf(member.path, false);
+            if (now.kind != PathKind::kRegular || now.size != member.sourceSize) {
+                ThrowChanged(member.path);
+            }
+            memory_.emplace(kept.data() + member.keptOffset,
+                            static_cast<std::size_t>(member.sourceSize));
+            return;
+        }
+        // Bytes stored unchanged are better copied between the files by the system.
+        if (coded && member.sourceSize <= kWholeMember) {
+            whole.clear();
+            ReadWhole(member, whole);
+            memory_.emplace(whole.data(), whole.size());
+            return;
+        }
+        file_ = OpenMember(member, true);
+        stream_.emplace(file_.Get(), 0, member.sourceSize, member.path);
     }
-    FileRangeSource source(file.Get(), 0, member.sourceSize, member.path);
+    ByteSource& Source() {
+        return memory_ ? static_cast<ByteSource&>(*memory_) : static_cast<ByteSource&>(*stream_);
+    }
+
+  private:
+    std::optional<MemorySource> memory_;
+    UniqueFd file_;
+    std::optional<FileRangeSource> stream_;
+};
+
+void CopyMember(const PlannedMember& member, std::uint8_t methodCode, const KeptBytes& kept,
+                KeptBytes& whole, FdSink& sink, ScratchSpace& scratch, ProgressMeter& meter,
+                std::uint64_t phaseDone) {
+    MemberInput input(member, !MemberCodecFor(methodCode)->storesBytesUnchanged, kept, whole);
+    ByteSource& source = input.Source();
     std::uint64_t written = 0;
     try {
         written =
@@ -138,6 +228,7 @@ void CopyMember(const PlannedMember& member, std::uint8_t methodCode, FdSink& si
 // is left out.
 struct PlannedArchive {
     std::vector<PlannedMember> members;
+    KeptBytes kept;
     std::string catalog;
     std::uint64_t size = 0;
 };
@@ -153,7 +244,7 @@ PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& a
     }
     PlannedArchive plan;
     plan.members = ListMembers(sourceFolder, archivePath);
-    MeasureMembers(plan.members, *codec, observer);
+    MeasureMembers(plan.members, *codec, plan.kept, observer);
     plan.catalog = BuildCatalog(plan.members, methodCode);
     plan.size = plan.catalog.size();
     for (const PlannedMember& member : plan.members) {
@@ -171,9 +262,10 @@ void EmitArchive(const PlannedArchive& plan, const std::string& sourceFolder,
     ProgressMeter meter(observer, SourceTotal(plan.members));
     TemporaryScratchSpace scratch;
     std::uint64_t phaseDone = 0;
+    KeptBytes whole;
     for (const PlannedMember& member : plan.members) {
         observer.OnItem(member.name);
-        CopyMember(member, methodCode, sink, scratch, meter, phaseDone);
+        CopyMember(member, methodCode, plan.kept, whole, sink, scratch, meter, phaseDone);
         phaseDone += member.sourceSize;
         meter.Reach(phaseDone);
     }

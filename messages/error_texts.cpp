@@ -68,6 +68,17 @@ std::string SizeText(const std::string& bytesText) {
     return text;
 }
 
+std::string FileNameRefusalText(int reason) {
+    switch (static_cast<FileNameRefusal>(reason)) {
+        case FileNameRefusal::kDeviceName:
+            return "в Windows это имя устройства, а не файла";
+        case FileNameRefusal::kTooLong:
+            return "в Windows имя файла не может быть длиннее 255 знаков";
+        default:
+            return "в Windows имя файла не может кончаться точкой или пробелом";
+    }
+}
+
 std::string StopFailure(const ErrorFacts& facts, const PathWords& path, const char* verb) {
     if (facts.reason == kReasonOutOfMemory) {
         return std::string("Недостаточно памяти, чтобы ") + verb + " архив" + path.Mention(" ") +
@@ -189,11 +200,7 @@ std::string DescribeError(const Error& failure, PathMention mention) {
                        "регистром букв. Ничего не распаковано.";
             }
             return "Файл " + name + " из архива" + path.Mention(" ") +
-                   " нельзя записать под этим именем: " +
-                   (facts.reason == static_cast<int>(FileNameRefusal::kDeviceName)
-                        ? std::string("в Windows это имя устройства, а не файла")
-                        : std::string(
-                              "в Windows имя файла не может кончаться точкой или пробелом")) +
+                   " нельзя записать под этим именем: " + FileNameRefusalText(facts.reason) +
                    ". Ничего не распаковано.";
         case kErrorFileShrank:
             return "Файл" + path.Mention(" ") +

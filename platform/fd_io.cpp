@@ -50,7 +50,7 @@ UniqueFd OpenForReading(const std::string& path, bool followLinks) {
     return UniqueFd(fd);
 }
 
-UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
+UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks, std::uint64_t* size) {
     // Opening a FIFO without O_NONBLOCK would wait for a writer that may never come.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
     UniqueFd fd(::open(path.c_str(), flags));
@@ -66,6 +66,9 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
     }
     if (!S_ISREG(info.st_mode)) {
         throw Error(kErrorNotAFile, {.path = path});
+    }
+    if (size != nullptr) {
+        *size = static_cast<std::uint64_t>(info.st_size);
     }
     return fd;
 }

@@ -38,7 +38,9 @@ UniqueFd OpenForReading(const std::string& path, bool followLinks = true);
 
 // Opens path read-only when it is a regular file (never waiting, as a FIFO would make an open
 // wait); anything else is an error naming it. With followLinks false a symbolic link is an error.
-UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks = true);
+// With size given, sets it to the file's size as the open found it.
+UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks = true,
+                                   std::uint64_t* size = nullptr);
 
 std::uint64_t FileSizeOf(int fd, const std::string& pathForMessages);
 

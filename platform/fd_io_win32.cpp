@@ -70,7 +70,7 @@ UniqueFd OpenForReading(const std::string& path, bool followLinks) {
     return fd;
 }
 
-UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
+UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks, std::uint64_t* size) {
     UniqueFd fd = OpenForReading(path, followLinks);
     const HANDLE handle = win32::HandleOf(fd.Get());
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
@@ -78,6 +78,9 @@ UniqueFd OpenRegularFileForReading(const std::string& path, bool followLinks) {
     }
     if ((InformationOf(handle, path).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ThrowErrno(EISDIR, path);
+    }
+    if (size != nullptr) {
+        *size = FileSizeOf(fd.Get(), path);
     }
     return fd;
 }

@@ -120,7 +120,8 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
     result.mode = static_cast<unsigned>(info.st_mode & 07777);
     result.device = static_cast<std::uint64_t>(info.st_dev);
     result.inode = static_cast<std::uint64_t>(info.st_ino);
-    result.ownedByUs = info.st_uid == ::geteuid();
+    static const uid_t user = ::geteuid();
+    result.ownedByUs = info.st_uid == user;
     return result;
 }
 

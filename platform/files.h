@@ -98,6 +98,8 @@ enum class FileNameRefusal {
     // A name that differs from another's only in letter case, which Windows takes for the same
     // file.
     kSameFileAsAnother,
+    // Longer than the 255 UTF-16 units of a name on Windows.
+    kTooLong,
 };
 
 // Empty when the file system keeps name as it is (every name that an archive may hold, but on

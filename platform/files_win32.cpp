@@ -350,6 +350,10 @@ std::string FileNameKey(const std::string& name) {
 }
 
 std::optional<FileNameRefusal> FileNameProblem(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;
+    if (win32::Wide(name).size() > kLongestName) {
+        return FileNameRefusal::kTooLong;
+    }
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
         return FileNameRefusal::kTrailingDotOrSpace;
     }

@@ -88,6 +88,12 @@ TEST(FilesOnWindows, DeviceNamesAndTrailingDotsOrSpacesAreRefused) {
     for (const char* name : {"name.", "name ", "a.b.", "..."}) {
         EXPECT_EQ(FileNameProblem(name), FileNameRefusal::kTrailingDotOrSpace) << name;
     }
+    std::string longest;
+    for (int i = 0; i < 255; ++i) {
+        longest += "ж";
+    }
+    EXPECT_EQ(FileNameProblem(longest), std::nullopt);
+    EXPECT_EQ(FileNameProblem(longest + "ж"), FileNameRefusal::kTooLong);
     for (const char* name :
          {"CONSOLE", "COM", "COM10", "LPT", "nul_", "xnul", ".con", "a.CON", "name.txt", "Ёж"}) {
         EXPECT_EQ(FileNameProblem(name), std::nullopt) << name;

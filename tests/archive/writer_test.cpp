@@ -7,6 +7,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "archive/archive.h"
@@ -111,6 +113,38 @@ TEST_F(WriterTest, RleMembersAreStoredEncodedBackToBack) {
     expected.insert(expected.end(), secondStream.begin(), secondStream.end());
     EXPECT_EQ(ReadBytes(archive), expected);
     EXPECT_EQ(ReadBytes(source + "/x"), first);  // the source is never compressed in place
+}
+
+TEST_F(WriterTest, ManySmallMembersAndALargeOneAreStoredAsTheirEncodings) {
+    // More small members than are kept between the passes (so some are read again), and one
+    // large enough to be read as a stream.
+    Bytes tail;
+    for (int k = 0; k < 150; ++k) {
+        Bytes content(250000 + static_cast<std::size_t>(k));
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            content[i] = static_cast<std::uint8_t>(i % 7 < 3 ? k : i * 31 + k);
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d", k);
+        WriteBytes(source + "/" + name, content);
+        bool hasRuns = false;
+        RleEncode(content, hasRuns);
+        tail.insert(tail.end(), content.begin(), content.end());
+    }
+    Bytes large(std::size_t{3} << 20, 0x41);
+    large[12345] = 0x42;
+    WriteBytes(source + "/z", large);
+    bool hasRuns = false;
+    RleEncode(large, hasRuns);
+    tail.insert(tail.end(), large.begin(), large.end());
+
+    RecordingObserver observer;
+    ASSERT_TRUE(Save(kMethodRle, observer));
+    const Bytes stored = ReadBytes(archive);
+    ASSERT_GT(stored.size(), tail.size());
+    EXPECT_TRUE(
+        std::equal(tail.begin(), tail.end(), stored.end() - static_cast<long>(tail.size())));
+    EXPECT_EQ(ReadArchiveCatalog(archive).members.size(), 151u);
 }
 
 TEST_F(WriterTest, RefusesTheWholeSaveForANameItCannotStore) {
