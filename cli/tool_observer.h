@@ -19,7 +19,7 @@ struct Reporting {
     bool verbose = false;
     std::FILE* memberList = stdout;  // where verbose names go (stderr when stdout is the archive)
     std::chrono::milliseconds quietStart{1000};  // work shorter than this shows no progress
-    std::string archive;  // named before a warning about one of its members, when given
+    std::string archive{};  // named before a warning about one of its members, when given
 };
 
 class ToolObserver final : public ArchiveObserver {
