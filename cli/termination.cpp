@@ -11,8 +11,16 @@ namespace {
 // SIGBUS: an input read in place was cut short by another program.
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
 
+// Written from the handler, so it is a fixed text and goes out with write(2) alone.
+constexpr char kInputCutShort[] = "quob: входной файл укоротился во время чтения.\n";
+
 void RemoveAndExit(int signalNumber) {
     RemoveInProgressFiles();
+    if (signalNumber == SIGBUS) {
+        // Nothing to do about a failed write of the notice: the exit status still tells.
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(STDERR_FILENO, kInputCutShort, sizeof kInputCutShort - 1);
+    }
     ::_exit(128 + signalNumber);
 }
 

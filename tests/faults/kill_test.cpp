@@ -215,13 +215,14 @@ TEST_F(KillTest, RleEncodeKilledLeavesTheOldOutputOrTheWholeStream) {
     }
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE while a temporary exists: it is removed before the tool
-// ends, with 128 + the signal's number, and the old archive stays.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGBUS (an input read in place cut short) while a
+// temporary exists: it is removed before the tool ends, with 128 + the signal's number, and the
+// old archive stays.
 TEST_F(KillTest, TerminationSignalsRemoveTheToolsTemporaries) {
     const fs::path out = scratch_ / "out";
     fs::create_directories(out);
     const std::string archive = (out / "x.quob").string();
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS}) {
         SCOPED_TRACE(::strsignal(signalNumber));
         WriteFile(archive, "the previous archive");
         const pid_t child =
@@ -240,6 +241,11 @@ TEST_F(KillTest, TerminationSignalsRemoveTheToolsTemporaries) {
         EXPECT_EQ(status, 128 + signalNumber);
         EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
         EXPECT_EQ(ReadFile(archive), "the previous archive");
+        if (signalNumber == SIGBUS) {
+            EXPECT_NE(ReadFile(capture_ / "stderr").find("укоротился во время чтения"),
+                      std::string::npos)
+                << "a cut-short input must be said, not only shown in the exit status";
+        }
     }
 }
 
