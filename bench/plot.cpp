@@ -28,8 +28,8 @@ constexpr int kPanelHeight = 420;
 constexpr int kTop = 60;
 constexpr int kLeft = 90;
 constexpr int kRight = 30;
-constexpr double kLowest = 10.0;       // MB/s at the bottom of the scale
-constexpr double kHighest = 100000.0;  // MB/s at the top
+constexpr double kLowest = 10.0;        // MB/s at the bottom of the scale
+constexpr double kHighest = 1000000.0;  // MB/s at the top: /dev/null can take a literal unread
 
 const std::map<QString, QColor>& ToolColours() {
     static const std::map<QString, QColor> colours = {
@@ -113,7 +113,9 @@ void DrawPanel(QPainter& painter, const std::vector<Figure>& figures, const QStr
                 painter.fillRect(
                     bar, ToolColours().count(f.tool) ? ToolColours().at(f.tool) : QColor(Qt::gray));
                 painter.setPen(Qt::black);
-                const QString value = QString::number(f.megabytesPerSecond / 1000, 'g', 2);
+                const double gigabytes = f.megabytesPerSecond / 1000;
+                const QString value = gigabytes >= 10 ? QString::number(gigabytes, 'f', 0)
+                                                      : QString::number(gigabytes, 'g', 2);
                 painter.drawText(QRectF(bar.left() - 10, y - 18, barWidth + 20, 16),
                                  Qt::AlignCenter, value);
             }
