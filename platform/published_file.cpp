@@ -63,13 +63,14 @@ std::string RandomTemporaryName(const std::string& folder) {
 }
 
 // Holds the termination signals back while a temporary name is made and listed, so that a
-// handler never runs between the two and misses the name.
+// handler never runs between the two and misses the name. SIGBUS is among them as the tool ends on
+// it too; nothing read in place is touched while it is held.
 class SignalsHeldBack {
   public:
     SignalsHeldBack() {
         sigset_t held;
         sigemptyset(&held);
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS}) {
             sigaddset(&held, signalNumber);
         }
         ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
