@@ -12,9 +12,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <mutex>
-#include <random>
-#include <set>
 #include <string_view>
 
 #include "base/error.h"
@@ -23,16 +20,14 @@
 #include "platform/files.h"
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
+#include "platform/temporary_names.h"
 
 namespace quob {
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".quob-";
-constexpr std::size_t kTemporaryRandomLength = 6;
 // Earlier builds rewrote codec files under this name, without a lock.
 constexpr std::string_view kOldCodecTemporaryPrefix = ".quob-rle-";
 constexpr int kMaxLinkHops = 40;
-constexpr int kMaxNameAttempts = 100;
 
 // A call through the fault seam: the injected errno, or the call's own result.
 template <typename Call>
@@ -48,18 +43,6 @@ void Fsync(int fd, const std::string& pathForMessages) {
     if (Checked(FaultyCall::Fsync, [fd] { return ::fsync(fd); }) != 0) {
         ThrowErrno(errno, pathForMessages);
     }
-}
-
-std::string RandomTemporaryName(const std::string& folder) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
-    std::string name(kTemporaryPrefix);
-    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) {
-        name += kLetters[pick(generator)];
-    }
-    return JoinPath(folder, name);
 }
 
 // Holds the termination signals back while a temporary name is made and listed, so that a
@@ -84,11 +67,7 @@ class SignalsHeldBack {
 };
 
 bool IsOurTemporaryName(std::string_view name) {
-    const auto hasShape = [name](std::string_view prefix) {
-        return name.size() == prefix.size() + kTemporaryRandomLength &&
-               name.substr(0, prefix.size()) == prefix;
-    };
-    return hasShape(kTemporaryPrefix) || hasShape(kOldCodecTemporaryPrefix);
+    return HasTemporaryShape(name) || HasTemporaryShape(name, kOldCodecTemporaryPrefix);
 }
 
 uid_t EffectiveUser() {
@@ -355,13 +334,8 @@ void PendingFile::RenameNamedIntoPlace() {
 }
 
 void RemoveDeadTemporaries(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
-    {
-        const std::lock_guard<std::mutex> guard(mutex);
-        if (!cleaned.insert(folder).second) {
-            return;
-        }
+    if (!FirstCleanupOf(folder)) {
+        return;
     }
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {

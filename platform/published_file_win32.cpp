@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
-#include <random>
-#include <set>
 #include <string_view>
 
 #include "base/error.h"
@@ -17,34 +14,19 @@
 #include "platform/in_progress_files.h"
 #include "platform/io_faults.h"
 #include "platform/published_file.h"
+#include "platform/temporary_names.h"
 #include "platform/win32_support.h"
 
 namespace quob {
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".quob-";
-constexpr std::size_t kTemporaryRandomLength = 6;
-constexpr int kMaxNameAttempts = 100;
 // The share of a temporary while it is written: others may read it, and the signal clean-up
 // (RemoveInProgressFiles) may delete it, but nobody may open it for deletion alone, which is
 // how a dead run's temporary is told from a live one's.
 constexpr DWORD kTemporaryShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-std::string RandomTemporaryName(const std::string& folder) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
-    std::string name(kTemporaryPrefix);
-    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) {
-        name += kLetters[pick(generator)];
-    }
-    return JoinPath(folder, name);
-}
-
 bool IsOurTemporaryName(std::wstring_view name) {
-    return name.size() == kTemporaryPrefix.size() + kTemporaryRandomLength &&
-           name.substr(0, kTemporaryPrefix.size()) == L".quob-";
+    return HasTemporaryShape(win32::Utf8(name));
 }
 
 // A call through the fault seam: false with the injected error set, or the call's own result.
@@ -229,13 +211,8 @@ void PendingFile::RenameNamedIntoPlace() {
 }
 
 void RemoveDeadTemporaries(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
-    {
-        const std::lock_guard<std::mutex> guard(mutex);
-        if (!cleaned.insert(folder).second) {
-            return;
-        }
+    if (!FirstCleanupOf(folder)) {
+        return;
     }
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = SearchPattern(folder);
