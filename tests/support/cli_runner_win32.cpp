@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/win32_support.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
@@ -13,16 +14,7 @@
 namespace quob::test {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return std::wstring();
-    }
-    const int size = static_cast<int>(utf8.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
+using win32::Wide;
 
 // One argument as the C runtime's parser takes it apart again: quotes around it, a quote inside
 // escaped, and the backslashes before a quote doubled.
