@@ -8,9 +8,6 @@
 namespace quob::cli {
 namespace {
 
-// SIGBUS: an input read in place was cut short by another program.
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
-
 // Written from the handler, so it is a fixed text and goes out with write(2) alone.
 constexpr char kInputCutShort[] = "quob: входной файл укоротился во время чтения.\n";
 
@@ -31,10 +28,10 @@ void RemoveTemporariesOnTermination() {
     action.sa_handler = RemoveAndExit;
     // A second signal during the removal waits; the first one's exit follows at once.
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kTerminatingSignals) {
+    for (const int signalNumber : kTerminationSignals) {
         sigaddset(&action.sa_mask, signalNumber);
     }
-    for (const int signalNumber : kTerminatingSignals) {
+    for (const int signalNumber : kTerminationSignals) {
         struct sigaction previous {};
         ::sigaction(signalNumber, nullptr, &previous);
         // A signal the caller chose to ignore (nohup, a shell's background job) stays ignored.

@@ -6,7 +6,18 @@
 
 #include <cstddef>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace quob {
+
+#ifndef _WIN32
+// The signals on which the tool removes the listed files and ends; they are held back while a
+// temporary name is made and listed, so no handler runs between the two. SIGBUS: an input read in
+// place was cut short by another program.
+inline constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
+#endif
 
 // Lists path; returns a token for ForgetInProgressFile, or -1 when the list is full (the file then
 // depends on the next run's clean-up alone). Paths longer than the list's room are not listed.

@@ -46,14 +46,14 @@ void Fsync(int fd, const std::string& pathForMessages) {
 }
 
 // Holds the termination signals back while a temporary name is made and listed, so that a
-// handler never runs between the two and misses the name. SIGBUS is among them as the tool ends on
-// it too; nothing read in place is touched while it is held.
+// handler never runs between the two and misses the name. Nothing read in place is touched while
+// SIGBUS is held.
 class SignalsHeldBack {
   public:
     SignalsHeldBack() {
         sigset_t held;
         sigemptyset(&held);
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS}) {
+        for (const int signalNumber : kTerminationSignals) {
             sigaddset(&held, signalNumber);
         }
         ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
