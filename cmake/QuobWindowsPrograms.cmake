@@ -25,8 +25,11 @@ function(quob_windows_qt_runtime)
         list(APPEND installed_libraries $<TARGET_FILE:${library}>)
     endforeach()
     # Only the tests link QtTest; it is not installed.
-    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::Test>
-         ${folder})
+    if(BUILD_TESTING)
+        find_package(Qt6 REQUIRED COMPONENTS Test)
+        list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+             $<TARGET_FILE:Qt6::Test> ${folder})
+    endif()
     foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                         OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -64,6 +67,7 @@ function(quob_windows_qt_runtime)
     set(qt_conf ${CMAKE_CURRENT_BINARY_DIR}/qt.conf)
     file(WRITE ${qt_conf} "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_conf} ${folder})
-    add_custom_target(quob_windows_qt_runtime ALL ${copies} VERBATIM)
+    add_custom_target(quob_windows_qt_runtime ALL ${copies} VERBATIM
+                      COMMENT "Qt's DLLs and plugins beside the programs")
     install(FILES ${installed_libraries} ${qt_conf} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
