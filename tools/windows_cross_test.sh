@@ -38,5 +38,9 @@ cmake --build --preset windows-cross -j "$jobs"
 export WINEPREFIX="$PWD/build/windows-cross/wineprefix"
 wineserver -p 2>/dev/null || true  # one of this prefix may already be running
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start with the first program and live as long as the server: started here,
+# they hold no test's output pipe open (which would keep ctest waiting for its end).
+wine="$(sed -n 's/^QUOB_WINE:FILEPATH=//p' build/windows-cross/CMakeCache.txt)"
+"${wine:-wine}" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 ctest --preset windows-cross -j "$jobs"
 echo "windows cross suite: $((SECONDS - started)) s"
