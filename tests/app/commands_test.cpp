@@ -320,10 +320,9 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
     MakeFolder(sources_ + "/folder");
     ASSERT_TRUE(state_.Select(0));
 
-    QStringList paths{QString::fromStdString(sources_ + "/folder"),
-                      QString::fromStdString(sources_ + "/.hidden"),
-                      QString::fromStdString(sources_ + "/m.txt"),
-                      QString::fromStdString(sources_ + "/b.txt")};
+    QStringList paths{
+        QString::fromStdString(sources_ + "/folder"), QString::fromStdString(sources_ + "/.hidden"),
+        QString::fromStdString(sources_ + "/m.txt"), QString::fromStdString(sources_ + "/b.txt")};
 #ifndef _WIN32  // where the name cannot be a file's either
     WriteFile(sources_ + "/what?.txt", "q");
     paths.prepend(QString::fromStdString(sources_ + "/what?.txt"));

@@ -579,8 +579,9 @@ void FrmProgTest::doubleClickOpensTheMember() {
     const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(person_->openedOnDesktop,
-             std::vector<QString>({QString::fromStdString(JoinPath(window_->WorkFolder(), "b.txt"))}));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>({QString::fromStdString(JoinPath(window_->WorkFolder(), "b.txt"))}));
 }
 
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
@@ -624,8 +625,9 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     const QString work = QString::fromStdString(window_->WorkFolder());
     Press(Qt::Key_Return);
     Press(Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(person_->openedOnDesktop,
-             std::vector<QString>(2, QString::fromStdString(JoinPath(work.toStdString(), "c.txt"))));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>(2, QString::fromStdString(JoinPath(work.toStdString(), "c.txt"))));
 
     const QString archive = Path(QStringLiteral("keys.quob"));
     Type(window_->fl(), archive);
