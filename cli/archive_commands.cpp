@@ -19,6 +19,10 @@
 namespace quob::cli {
 namespace {
 
+constexpr int kExitFailure = 1;
+// As tar's -k: files were there and kept, which the person asked to be told of as failures.
+constexpr int kExitOldFilesKept = 2;
+
 // "12,5 %": stored as a share of original, one decimal, the Russian way; "—" for nothing.
 std::string Ratio(std::uint64_t stored, std::uint64_t original) {
     if (original == 0) {
@@ -78,19 +82,45 @@ std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolde
     return size;
 }
 
+// unpack -O: the members, decoded, one after the other on standard output.
+int UnpackToStandardOutput(const CliRequest& request) {
+    if (IsTerminal(stdout)) {
+        throw Error(kErrorMembersToTerminal, {.path = kStandardOutputName});
+    }
+    const std::string& archive = request.operands[0];
+    const std::vector<std::string> names(request.operands.begin() + 1, request.operands.end());
+    Reporting reporting{request.quiet, request.verbose, stderr};
+    reporting.archive = archive == "-" ? kStandardInputName : archive;
+    ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
+    ReReadableInput input(archive);
+    FdSink out(StandardOutputFd(), kStandardOutputName);
+    if (!WriteArchiveMembers(input.Source(), reporting.archive, out, observer, names)) {
+        return kExitFailure;
+    }
+    out.Flush();
+    return observer.NamesNotFound() > 0 ? kExitFailure : 0;
+}
+
 }  // namespace
+
+void RefuseTerminalArchiveInput(const std::string& archive) {
+    if (archive == "-" && IsTerminal(stdin)) {
+        throw Error(kErrorArchiveFromTerminal, {.path = kStandardInputName});
+    }
+}
 
 int RunPack(const CliRequest& request) {
     const std::string& sourceFolder = request.operands[0];
     const std::string& archive = request.operands[1];
     const bool toStandardOutput = archive == "-";
+    const std::uint8_t methodCode = request.methodCode.value_or(kMethodRle);
     const SourceSurvey survey = SurveySource(sourceFolder, toStandardOutput ? "" : archive);
     Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
     ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
     std::optional<std::uint64_t> stored;
     if (toStandardOutput) {
-        stored = PackToStandardOutput(sourceFolder, request.methodCode, observer);
-    } else if (CreateArchive(sourceFolder, archive, request.methodCode, observer)) {
+        stored = PackToStandardOutput(sourceFolder, methodCode, observer);
+    } else if (CreateArchive(sourceFolder, archive, methodCode, observer)) {
         stored = StatusOf(archive, true).size;
     }
     if (!stored) {
@@ -112,23 +142,40 @@ int RunPack(const CliRequest& request) {
 
 int RunUnpack(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
+    if (request.toStandardOutput) {
+        return UnpackToStandardOutput(request);
+    }
     const std::string& destFolder = request.operands[1];
+    const std::vector<std::string> names(request.operands.begin() + 2, request.operands.end());
     Reporting reporting{request.quiet, request.verbose, stdout};
     reporting.archive = archive == "-" ? kStandardInputName : archive;
+    reporting.destFolder = destFolder;
+    reporting.keptFilesAreErrors = request.oldFiles == OldFiles::Keep;
     ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
     const ExistingFiles existing =
-        request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
+        request.oldFiles == OldFiles::Replace ? ExistingFiles::Replace : ExistingFiles::Keep;
+    bool done = false;
     if (archive == "-") {
         ReReadableInput input(archive);
-        return ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing)
-                   ? 0
-                   : 1;
+        done = ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing,
+                              names);
+    } else {
+        done =
+            ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing, names);
     }
-    return ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing) ? 0 : 1;
+    if (!done) {
+        return kExitFailure;
+    }
+    if (request.oldFiles == OldFiles::Keep && observer.KeptFiles() > 0) {
+        return kExitOldFilesKept;
+    }
+    return observer.NamesNotFound() > 0 ? kExitFailure : 0;
 }
 
 int RunList(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
     ArchiveListing listing;
     if (archive == "-") {
         ReReadableInput input(archive);
@@ -149,6 +196,7 @@ int RunList(const CliRequest& request) {
 
 int RunTest(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
     std::vector<std::string> keptAsStored;
     if (archive == "-") {
         ReReadableInput input(archive);

@@ -4,9 +4,11 @@
 
 #include <utility>
 
+#include "base/error_numbers.h"
 #include "cli/error_line.h"
 #include "cli/terminal_names.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
 #include "platform/terminal.h"
 
@@ -100,7 +102,15 @@ void ToolObserver::ShowError(const Error& failure) {
 }
 
 void ToolObserver::OnKeptExisting(const std::string& name) {
-    Say("quob: " + NameFor(stderr, name) + ": уже есть в папке, оставлен как был");
+    ++keptFiles_;
+    if (reporting_.keptFilesAreErrors) {
+        Say(ErrorLine(Error(kErrorOldFileKept, {.path = JoinPath(reporting_.destFolder, name)})));
+    }
+}
+
+void ToolObserver::OnNotInArchive(const std::string& name) {
+    ++namesNotFound_;
+    Say(ErrorLine(Error(kErrorNotInArchive, {.path = reporting_.archive, .name = name})));
 }
 
 void ToolObserver::OnKeptAsStored(const std::string& name) {

@@ -207,17 +207,31 @@ TEST(CliVerbose, NamesEachMemberAsItIsPackedOrUnpacked) {
     }
 }
 
-TEST(CliUnpack, KeepOldFilesLeavesExistingFilesAndNamesThem) {
+// -k as tar's: every file kept is an error and the exit code is 2 at the end, after the other
+// members are written; --skip-old-files keeps them without a word.
+TEST(CliUnpack, OldFilesAreKeptAsErrorsWithKAndQuietlyWithSkipOldFiles) {
     const Packed packed;
     const std::string dest = packed.scratch / "dest";
-    fs::create_directory(dest);
-    WriteFile(dest + "/a.txt", "mine");
-
-    const RunResult keep = RunQuob({"unpack", "-k", packed.archive, dest});
-    EXPECT_EQ(keep.exitCode, 0) << keep.err;
-    EXPECT_EQ(ReadFile(dest + "/a.txt"), "mine");
-    EXPECT_EQ(ReadFile(dest + "/b c.bin"), packed.files.at("b c.bin"));
-    EXPECT_EQ(keep.err, "quob: a.txt: уже есть в папке, оставлен как был\n");
+    const struct {
+        const char* option;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"-k", 2, "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n"},
+        {"--keep-old-files", 2, "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n"},
+        {"--skip-old-files", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        WriteFile(dest + "/a.txt", "mine");
+        const RunResult keep = RunQuob({"unpack", c.option, packed.archive, dest});
+        EXPECT_EQ(keep.exitCode, c.exitCode) << keep.err;
+        EXPECT_EQ(ReadFile(dest + "/a.txt"), "mine");
+        EXPECT_EQ(ReadFile(dest + "/b c.bin"), packed.files.at("b c.bin"));
+        EXPECT_EQ(keep.err, c.err);
+    }
 
     const RunResult replace = RunQuob({"unpack", packed.archive, dest});
     EXPECT_EQ(replace.exitCode, 0);
