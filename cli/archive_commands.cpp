@@ -8,7 +8,7 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
-#include "cli/source_survey.h"
+#include "cli/number_text.h"
 #include "cli/terminal_names.h"
 #include "cli/tool_observer.h"
 #include "cli/tool_streams.h"
@@ -22,15 +22,6 @@ namespace {
 constexpr int kExitFailure = 1;
 // As tar's -k: files were there and kept, which the person asked to be told of as failures.
 constexpr int kExitOldFilesKept = 2;
-
-// "12,5 %": stored as a share of original, one decimal, the Russian way; "—" for nothing.
-std::string Ratio(std::uint64_t stored, std::uint64_t original) {
-    if (original == 0) {
-        return "—";
-    }
-    const std::uint64_t tenths = (stored * 1000 + original / 2) / original;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
-}
 
 // text right-aligned in width columns (a Cyrillic letter is two bytes but one column).
 std::string Right(const std::string& text, std::size_t width) {
@@ -62,26 +53,6 @@ void PrintLongListing(const ArchiveListing& listing) {
                 method, Right(Ratio(stored, original), 8).c_str(), listing.members.size());
 }
 
-// Writes the archive of sourceFolder to standard output, once it is complete: it goes to an
-// anonymous file first, so a failure sends nothing. Returns the archive's size, or nothing when
-// the writer failed (and said so).
-std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolder,
-                                                  std::uint8_t methodCode, ToolObserver& observer) {
-    if (IsTerminal(stdout)) {
-        throw Error(kErrorArchiveToTerminal, {.path = kStandardOutputName});
-    }
-    const UniqueFd archive = CreateAnonymousFile();
-    if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode,
-                           observer)) {
-        return std::nullopt;
-    }
-    const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
-    FdSink out(StandardOutputFd(), kStandardOutputName);
-    out.CopyFrom(archive.Get(), 0, size, kStandardOutputName);
-    out.Flush();
-    return size;
-}
-
 // unpack -O: the members, decoded, one after the other on standard output.
 int UnpackToStandardOutput(const CliRequest& request) {
     if (IsTerminal(stdout)) {
@@ -107,37 +78,6 @@ void RefuseTerminalArchiveInput(const std::string& archive) {
     if (archive == "-" && IsTerminal(stdin)) {
         throw Error(kErrorArchiveFromTerminal, {.path = kStandardInputName});
     }
-}
-
-int RunPack(const CliRequest& request) {
-    const std::string& sourceFolder = request.operands[0];
-    const std::string& archive = request.operands[1];
-    const bool toStandardOutput = archive == "-";
-    const std::uint8_t methodCode = request.methodCode.value_or(kMethodRle);
-    const SourceSurvey survey = SurveySource(sourceFolder, toStandardOutput ? "" : archive);
-    Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
-    ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
-    std::optional<std::uint64_t> stored;
-    if (toStandardOutput) {
-        stored = PackToStandardOutput(sourceFolder, methodCode, observer);
-    } else if (CreateArchive(sourceFolder, archive, methodCode, observer)) {
-        stored = StatusOf(archive, true).size;
-    }
-    if (!stored) {
-        return 1;
-    }
-    if (!request.quiet) {
-        const std::string leftOut = LeftOutNote(survey);
-        if (!leftOut.empty()) {
-            observer.Say("quob: " + NameFor(stderr, sourceFolder) + ": " + leftOut);
-        }
-        if (IsTerminal(stderr)) {
-            observer.Say("quob: упаковано файлов: " + std::to_string(survey.files) +
-                         ", байт: " + std::to_string(survey.bytes) + " → " +
-                         std::to_string(*stored) + " (" + Ratio(*stored, survey.bytes) + ")");
-        }
-    }
-    return 0;
 }
 
 int RunUnpack(const CliRequest& request) {

@@ -1,7 +1,6 @@
 #include "cli/edit_commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "cli/error_line.h"
+#include "cli/named_files.h"
 #include "cli/tool_observer.h"
 #include "messages/member_edits.h"
 #include "platform/files.h"
@@ -21,16 +21,6 @@ namespace quob::cli {
 namespace {
 
 constexpr int kExitFailure = 1;
-
-// The last component of path: the name a file is added under.
-std::string FileNameOf(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.find_last_of('/');
-#endif
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void SayProblem(const std::string& path, const std::string& text) {
     std::fprintf(stderr, "quob: %s: %s\n", ShownText(path).c_str(), ShownText(text).c_str());
@@ -72,58 +62,13 @@ int Rewrite(const CliRequest& request, const std::vector<EditedMember>& members)
     return RewriteArchive(archive, members, request.methodCode, observer) ? 0 : kExitFailure;
 }
 
-// The files to add, checked as the window checks a file chosen in its dialog; every refusal is
-// said. Returns nothing when any file is refused.
-std::optional<std::vector<MemberFile>> FilesToAdd(const std::vector<std::string>& paths,
-                                                  const std::string& archive) {
-    PathStatus archiveStatus;
-    try {
-        archiveStatus = StatusOf(archive, true);
-    } catch (const Error&) {
-        // Whatever is wrong with it, the rewrite says.
-    }
-    std::vector<MemberFile> files;
-    bool refused = false;
-    for (const std::string& path : paths) {
-        const std::string name = FileNameOf(path);
-        if (!IsNamedFile(path)) {
-            const PathKind kind = StatusOf(path, true).kind;
-            const int why = kind == PathKind::kMissing  ? ENOENT
-                            : kind == PathKind::kFolder ? EISDIR
-                                                        : kErrorNotAFile;
-            SayError(Error(why, {.path = path}));
-            refused = true;
-        } else if (const std::optional<std::string> problem = NewMemberNameProblem(name)) {
-            SayProblem(path, *problem);
-            refused = true;
-        } else if (StatusOf(path, true).IsSameFileAs(archiveStatus)) {
-            SayError(Error(kErrorArchiveIntoItself, {.path = path}));
-            refused = true;
-        } else {
-            const auto same = std::find_if(files.begin(), files.end(), [&](const MemberFile& f) {
-                return SameMemberName(f.name, name);
-            });
-            if (same != files.end()) {
-                SayError(Error(kErrorSameMemberTwice,
-                               {.path = same->path, .name = name, .detail = path}));
-                refused = true;
-            } else {
-                files.push_back({name, path, true});
-            }
-        }
-    }
-    if (refused) {
-        return std::nullopt;
-    }
-    return files;
-}
-
 }  // namespace
 
 int RunAdd(const CliRequest& request) {
     const std::string& archive = request.operands[0];
     const std::vector<std::string> paths(request.operands.begin() + 1, request.operands.end());
-    const std::optional<std::vector<MemberFile>> files = FilesToAdd(paths, archive);
+    std::size_t skipped = 0;
+    const std::optional<std::vector<MemberFile>> files = NamedFiles(paths, archive, false, skipped);
     if (!files) {
         return kExitFailure;
     }

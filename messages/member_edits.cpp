@@ -40,6 +40,10 @@ std::optional<std::string> NewMemberNameProblem(const std::string& utf8Name) {
     return std::nullopt;
 }
 
+std::string UnstorableFileText(const std::string& problem, bool skipped) {
+    return problem + (skipped ? " Файл не упакован." : " Архив не сохранён.");
+}
+
 std::string NameTakenText(const std::string& utf8Name) {
     return Filled(texts::kNameTaken, {Quoted(utf8Name)});
 }

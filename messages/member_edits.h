@@ -18,6 +18,11 @@ inline constexpr std::size_t kLongestNameBytes = 255;
 // be extracted.
 std::optional<std::string> NewMemberNameProblem(const std::string& utf8Name);
 
+// A file that pack or add cannot store, because of the problem with its name (from
+// NewMemberNameProblem): the archive is then not saved, or, when skipped, only that file is left
+// out.
+std::string UnstorableFileText(const std::string& problem, bool skipped);
+
 // The refusal of a rename to a name that another member has (SameMemberName).
 std::string NameTakenText(const std::string& utf8Name);
 

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <locale.h>
 #include <unistd.h>
 #endif
 
@@ -212,13 +213,18 @@ TEST(CliVerbose, NamesEachMemberAsItIsPackedOrUnpacked) {
 TEST(CliUnpack, OldFilesAreKeptAsErrorsWithKAndQuietlyWithSkipOldFiles) {
     const Packed packed;
     const std::string dest = packed.scratch / "dest";
+#ifdef _WIN32
+    const std::string kept = "quob: " + dest + "\\a.txt: Файл уже есть и не заменён.\n";
+#else
+    const std::string kept = "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n";
+#endif
     const struct {
         const char* option;
         int exitCode;
         std::string err;
     } cases[] = {
-        {"-k", 2, "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n"},
-        {"--keep-old-files", 2, "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n"},
+        {"-k", 2, kept},
+        {"--keep-old-files", 2, kept},
         {"--skip-old-files", 0, ""},
     };
     for (const auto& c : cases) {
@@ -239,16 +245,45 @@ TEST(CliUnpack, OldFilesAreKeptAsErrorsWithKAndQuietlyWithSkipOldFiles) {
     EXPECT_EQ(replace.err, "");
 }
 
+// The decimal point a number shown to a person has under LC_ALL=C, and under ru_RU when the
+// system has that locale. Windows takes it from the user's regional settings, not from the
+// environment: there only the digits are compared (see Digits).
+struct LocaleCase {
+    const char* locale;
+    const char* point;
+};
+
+std::vector<LocaleCase> LocalesHere() {
+    std::vector<LocaleCase> locales = {{"C", "."}};
+#ifndef _WIN32
+    if (const locale_t ru = ::newlocale(LC_ALL_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr));
+        ru != static_cast<locale_t>(nullptr)) {
+        ::freelocale(ru);
+        locales.push_back({"ru_RU.UTF-8", ","});
+    }
+#endif
+    return locales;
+}
+
+[[maybe_unused]] std::string Digits(std::string text) {
+#ifdef _WIN32
+    for (char& c : text) {
+        c = c == ',' ? '.' : c;
+    }
+#endif
+    return text;
+}
+
 // One row of the long listing, as the columns line up.
 std::string LongRow(std::uint64_t original, std::uint64_t stored, const std::string& method,
-                    const std::string& name) {
+                    const std::string& name, const std::string& point = ".") {
     const auto right = [](const std::string& text, std::size_t width) {
         return std::string(width - text.size(), ' ') + text;
     };
     const std::uint64_t tenths = original == 0 ? 0 : (stored * 1000 + original / 2) / original;
     const std::string ratio =
         original == 0 ? "—"
-                      : std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
+                      : std::to_string(tenths / 10) + point + std::to_string(tenths % 10) + " %";
     return right(std::to_string(original), 12) + " " + right(std::to_string(stored), 12) + " " +
            right(method, 5) + " " + std::string(original == 0 ? 7 : 8 - ratio.size(), ' ') + ratio +
            "  " + name + "\n";
@@ -265,13 +300,20 @@ TEST(CliList, LongListingGivesOriginalSizesMethodRatioAndTotals) {
             stored[line.substr(line.find('\t') + 1)] = std::stoull(line);
         }
 
-        const RunResult list = RunQuob({"list", "-l", packed.archive});
-        ASSERT_EQ(list.exitCode, 0) << list.err;
-        const std::string rows = list.out.substr(list.out.find('\n') + 1);
-        EXPECT_EQ(rows, LongRow(5003, stored["a.txt"], method, "a.txt") +
-                            LongRow(3, stored["b c.bin"], method, "b c.bin") +
-                            LongRow(5006, stored["a.txt"] + stored["b c.bin"], method,
-                                    "всего файлов: 2"));
+        for (const LocaleCase& locale : LocalesHere()) {
+            SCOPED_TRACE(locale.locale);
+            const SavedEnvironment saved{"LC_ALL"};
+            SavedEnvironment::Set("LC_ALL", locale.locale);
+            const RunResult list = RunQuob({"list", "-l", packed.archive});
+            ASSERT_EQ(list.exitCode, 0) << list.err;
+            const std::string rows = Digits(list.out.substr(list.out.find('\n') + 1));
+            EXPECT_EQ(rows, LongRow(5003, stored["a.txt"], method, "a.txt", locale.point) +
+                                LongRow(3, stored["b c.bin"], method, "b c.bin", locale.point) +
+                                LongRow(5006, stored["a.txt"] + stored["b c.bin"], method,
+                                        "всего файлов: 2", locale.point));
+            // The plain listing is for scripts: the same bytes whatever the locale.
+            EXPECT_EQ(RunQuob({"list", packed.archive}).out, plain.out);
+        }
     }
 }
 
@@ -281,9 +323,11 @@ TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
               "QUOB1\x01\x01"
               "a?1?4\x02\x01"
               "ABC"s);
+    const SavedEnvironment saved{"LC_ALL"};
+    SavedEnvironment::Set("LC_ALL", "C");
     const RunResult list = RunQuob({"list", "-l", scratch / "a.quob"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find(LongRow(3, 3, "none", "a")), std::string::npos) << list.out;
+    EXPECT_NE(Digits(list.out).find(LongRow(3, 3, "none", "a")), std::string::npos) << list.out;
 }
 
 TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
@@ -314,14 +358,20 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
     GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
 #else
     const Packed packed;
-    const TerminalRunResult pack =
-        RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
-    EXPECT_EQ(pack.exitCode, 0);
-    const std::uint64_t stored = fs::file_size(packed.scratch / "t.quob");
-    const std::uint64_t tenths = (stored * 1000 + 5006 / 2) / 5006;
-    EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
-              "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
-                  std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %)\n");
+    for (const LocaleCase& locale : LocalesHere()) {
+        SCOPED_TRACE(locale.locale);
+        const SavedEnvironment saved{"LC_ALL"};
+        SavedEnvironment::Set("LC_ALL", locale.locale);
+        const TerminalRunResult pack =
+            RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
+        EXPECT_EQ(pack.exitCode, 0);
+        const std::uint64_t stored = fs::file_size(packed.scratch / "t.quob");
+        const std::uint64_t tenths = (stored * 1000 + 5006 / 2) / 5006;
+        EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
+                  "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
+                      std::to_string(tenths / 10) + locale.point + std::to_string(tenths % 10) +
+                      " %)\n");
+    }
 
     // An archive kept inside its own folder is not counted on its next pack: it is not stored.
     const std::string inside = packed.source + "/self.quob";

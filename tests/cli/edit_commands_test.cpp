@@ -133,12 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                  With(With(kOriginal, "notes.txt", "replaced"), "Отчёт.doc", "другой")},
         EditCase{
             "AddRefusesEveryBadFileAndWritesNothing",
-            {{".hidden", "h"}, {"a?b", "q"}, {"ok.txt", "ok"}, {"OK.TXT", "ok too"}},
-            {"add", "NEW/.hidden", "NEW/a?b", "NEW/missing", "NEW/ok.txt", "NEW/OK.TXT", "NEW"},
+            {{".hidden", "h"}, {"日本.txt", "j"}, {"ok.txt", "ok"}, {"OK.TXT", "ok too"}},
+            {"add", "NEW/.hidden", "NEW/日本.txt", "NEW/missing", "NEW/ok.txt", "NEW/OK.TXT",
+             "NEW"},
             1,
             "quob: NEW/.hidden: Имя файла «.hidden» начинается с точки: такой файл скрыт и "
-            "не попадёт в архив.\n"
-            "quob: NEW/a?b: Имя файла «a?b» недопустимо в архиве: в нём есть знак «?».\n"
+            "не попадёт в архив. Архив не сохранён.\n"
+            "quob: NEW/日本.txt: Имя файла «日本.txt» недопустимо в архиве: в нём есть символы, "
+            "которых нет в кодировке Windows-1251. Архив не сохранён.\n"
             "quob: NEW/missing: Файл или папка не найдены.\n"
             "quob: NEW/ok.txt: Этот файл и файл «NEW/OK.TXT» попали бы в архив под одним "
             "именем «OK.TXT».\n"
