@@ -134,8 +134,9 @@ class RelayObserver : public ArchiveObserver {
         Pass([this, &names] { target_.OnMembersChecked(names); });
     }
 
-    // Nothing to show: only whether a stop came during the final flush.
-    void OnWritten() override { target_.StopWhenAsked(); }
+    // Nothing to show: whether a stop came during the final flush, and from here on none is
+    // taken. Not passed: the person may be answering whether to stop right now.
+    void OnWritten() override { target_.OnWritten(); }
 
     void OnEnd() override {
         Pass([this] { target_.OnEnd(); });

@@ -154,6 +154,7 @@ class FrmProgTest : public QObject {
     void membersAreListedWhileTheyAreWritten();
     void decliningTheStopLetsTheWorkFinish();
     void closeBoxDuringASaveStopsItThenCloses();
+    void questionsBeforeALoss();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -442,6 +443,7 @@ void FrmProgTest::damagedArchive() {
     AddFile(QStringLiteral("keep.txt"), "kept");
     const QString work = QString::fromStdString(window_->WorkFolder());
     person_->fileAnswers.push_back(damaged);
+    person_->WillAnswerQuestion(Answer::No);  // the added member is not saved
     Click(window_->cmd(0));
 
     QCOMPARE(person_->messages.size(), std::size_t{1});
@@ -629,6 +631,7 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     Press(Qt::Key_Delete);
     QVERIFY(ListedMembers(*window_).isEmpty());
 
+    person_->WillAnswerQuestion(Answer::No);  // the delete is not saved
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window_->isVisible());
     window_->WaitForRetiredWorkFolders();
@@ -1000,6 +1003,7 @@ void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas() {
     InterruptIn(phase, false);
     person_->WillAnswerStop(true);
     person_->WillChooseFile(other);
+    person_->WillAnswerQuestion(Answer::No);  // keep.txt is not saved
     Click(window_->cmd(0));
 
     QCOMPARE(person_->stopQuestions, 1);
@@ -1038,6 +1042,7 @@ void FrmProgTest::membersAreListedWhileTheyAreWritten() {
         return true;
     };
     person_->WillChooseFile(other);
+    person_->WillAnswerQuestion(Answer::No);  // keep.txt is not saved
     Click(window_->cmd(0));
     QCOMPARE(listedWhileWriting, QStringList({"A.txt", "b.txt"}));
     QVERIFY(!enabledWhileWriting);
@@ -1087,6 +1092,8 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
 
     InterruptIn(QStringLiteral("Запаковка файлов..."), true);
     person_->WillAnswerStop(true);
+    // The stopped save left b.bin unsaved: closing asks, and No closes.
+    person_->WillAnswerQuestion(Answer::No);
     Click(window_->cmd(5));
 
     QCOMPARE(person_->stopQuestions, 1);
@@ -1094,8 +1101,64 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
     QCOMPARE(ReadBytes(archive), before);
     QCOMPARE(FilesIn(files_->path()), besideArchive);
     QTRY_VERIFY(!window_->isVisible());
+    QCOMPARE(person_->questions.back().text,
+             QStringLiteral("Сохранить изменения в архиве «kept.quob»?"));
     window_->WaitForRetiredWorkFolders();
     QVERIFY(!QFileInfo::exists(work));
+}
+
+// Typing another archive's path and saving asks before replacing it; Enter opens the typed path;
+// closing with unsaved edits asks whether to save them.
+void FrmProgTest::questionsBeforeALoss() {
+    const QString members = Path(QStringLiteral("members"));
+    QVERIFY(QDir().mkpath(members));
+    WriteBytes(members + "/x.txt", "x");
+    const QString other = Path(QStringLiteral("b.quob"));
+    QuietObserver quiet;
+    QVERIFY(CreateArchive(members.toStdString(), other.toStdString(), kMethodRle, quiet));
+    const QByteArray otherBytes = ReadBytes(other);
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    QVERIFY(person_->questions.empty());
+
+    window_->fl()->setFocus(Qt::OtherFocusReason);
+    Type(window_->fl(), other);
+    person_->WillAnswerQuestion(Answer::No);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(person_->questions.size(), std::size_t{1});
+    const SeenQuestion replace = person_->questions.back();
+    QCOMPARE(replace.text, QStringLiteral("Файл «b.quob» уже существует. Заменить его?"));
+    QCOMPARE(replace.title, QStringLiteral("quob2"));
+    QCOMPARE(replace.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(replace.defaultButton, QMessageBox::No);
+    QCOMPARE(ReadBytes(other), otherBytes);
+
+    Press(Qt::Key_Return);
+    QCOMPARE(ListedMembers(*window_), QStringList({"x.txt"}));
+    QCOMPARE(window_->fl()->text(), other);
+    QCOMPARE(person_->questions.size(), std::size_t{1});
+
+    window_->fl_list()->setFocus(Qt::OtherFocusReason);
+    Press(Qt::Key_Delete);
+    person_->WillAnswerQuestion(Answer::Cancel);
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(window_->isVisible());
+    const SeenQuestion unsaved = person_->questions.back();
+    QCOMPARE(unsaved.text, QStringLiteral("Сохранить изменения в архиве «b.quob»?"));
+    QCOMPARE(unsaved.title, QStringLiteral("quob2"));
+    QCOMPARE(unsaved.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(unsaved.defaultButton, QMessageBox::Yes);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvane Quob 1.1"));
+
+    person_->WillAnswerQuestion(Answer::No);
+    window_->close();
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(person_->questions.size(), std::size_t{3});
+    QCOMPARE(ReadBytes(other), otherBytes);
 }
 
 void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive_data() {
@@ -1128,6 +1191,7 @@ void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
         Click(window_->cmd(5));
     } else {
         person_->fileAnswers.push_back(archive);
+        person_->WillAnswerQuestion(Answer::No);  // c.bin is not saved
         Click(window_->cmd(0));
     }
     QTRY_VERIFY(!window_->isVisible());
