@@ -137,21 +137,32 @@ int RunList(const CliRequest& request) {
 int RunTest(const CliRequest& request) {
     const std::string& archive = request.operands[0];
     RefuseTerminalArchiveInput(archive);
+    const std::string archiveName = archive == "-" ? kStandardInputName : archive;
     std::vector<std::string> keptAsStored;
+    std::uint8_t methodCode = kMethodStored;
     if (archive == "-") {
         ReReadableInput input(archive);
+        methodCode = ReadArchiveCatalog(input.Source(), kStandardInputName).methodCode;
         keptAsStored = TestArchive(input.Source(), kStandardInputName);
     } else {
+        methodCode = ReadArchiveCatalog(archive).methodCode;
         keptAsStored = TestArchive(archive);
     }
     for (const std::string& name : keptAsStored) {
         std::fprintf(stderr,
                      "quob: %s: файл «%s» в архиве не является правильным сжатым потоком: при "
                      "распаковке он будет извлечён как записан в архиве.\n",
-                     ShownText(archive == "-" ? kStandardInputName : archive).c_str(),
-                     ShownText(name).c_str());
+                     ShownText(archiveName).c_str(), ShownText(name).c_str());
     }
-    return keptAsStored.empty() ? 0 : 1;
+    if (!keptAsStored.empty()) {
+        return kExitFailure;
+    }
+    // What passed, and what no check of this format can see: it has no checksums.
+    std::printf(
+        "%s: %s; контрольных сумм в формате нет, изменённые байты данных не видны.\n",
+        NameFor(stdout, archiveName).c_str(),
+        methodCode == kMethodStored ? "каталог в порядке" : "каталог и сжатые потоки в порядке");
+    return 0;
 }
 
 }  // namespace quob::cli

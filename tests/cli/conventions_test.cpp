@@ -139,6 +139,66 @@ TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
 #endif
 }
 
+// Binary on a terminal only garbles it, and a terminal as the archive to read would wait for
+// ever: each is refused with one line, before anything reaches the terminal.
+TEST(CliTerminal, BinaryOutputAndArchiveInputOnATerminalAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
+#else
+    const Packed packed;
+    const std::string dest = packed.scratch / "dest";
+    const std::string toTerminal = "quob: стандартный вывод: ";
+    const std::string fromTerminal =
+        "quob: стандартный ввод: Архив не читается с терминала: направьте в стандартный ввод "
+        "файл или канал.\n";
+    const struct {
+        std::vector<std::string> args;
+        bool stdinOnTerminal;
+        std::string said;
+    } cases[] = {
+        {{"rle", "encode", packed.source + "/a.txt", "-"},
+         false,
+         toTerminal + "Поток RLE не выводится на терминал: направьте стандартный вывод в файл или "
+                      "канал.\n"},
+        {{"unpack", "-O", packed.archive},
+         false,
+         toTerminal + "Файлы архива не выводятся на терминал: направьте стандартный вывод в файл "
+                      "или канал.\n"},
+        {{"list", "-"}, true, fromTerminal},
+        {{"list", "-l", "-"}, true, fromTerminal},
+        {{"test", "-"}, true, fromTerminal},
+        {{"unpack", "-", dest}, true, fromTerminal},
+        {{"unpack", "-O", "-"}, true, fromTerminal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const TerminalRunResult run = RunQuobOnTerminal(c.args, true, c.stdinOnTerminal);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(WithoutCarriageReturns(run.terminal), c.said);
+    }
+    EXPECT_FALSE(fs::exists(dest));
+#endif
+}
+
+// The format has no checksums: test cannot see a changed data byte, and says what it did check.
+TEST(CliTest, SaysInOneLineWhatItChecks) {
+    for (const std::string method : {"none", "rle"}) {
+        SCOPED_TRACE(method);
+        const Packed packed(method.c_str());
+        std::string bytes = ReadFile(packed.archive);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x20);  // a literal byte of the last member
+        WriteFile(packed.archive, bytes);
+        const RunResult test = RunQuob({"test", packed.archive});
+        EXPECT_EQ(test.exitCode, 0) << test.err;
+        EXPECT_EQ(test.err, "");
+        EXPECT_EQ(test.out, packed.archive +
+                                (method == "none" ? ": каталог в порядке"
+                                                  : ": каталог и сжатые потоки в порядке") +
+                                "; контрольных сумм в формате нет, изменённые байты данных не "
+                                "видны.\n");
+    }
+}
+
 TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
     TempFolder scratch;
     WriteFile(scratch / "text.quob", "just text");

@@ -32,8 +32,10 @@ Sizes Listed(const std::string& archive) {
 
 // The names a member may not have on Windows cannot be made there at all.
 #ifdef _WIN32
+const std::string kSeparator = "\\";  // how the tool joins a folder and a name
 const std::vector<std::string> kUnstorable = {"日本.txt"};
 #else
+const std::string kSeparator = "/";
 const std::vector<std::string> kUnstorable = {"a?b", "tab\there", "日本.txt"};
 #endif
 
@@ -73,7 +75,7 @@ TEST(CliPackUnstorable, EveryUnstorableFileIsNamedAndNothingIsWritten) {
     EXPECT_EQ(pack.exitCode, 1);
     std::string expected;
     for (const std::string& name : kUnstorable) {
-        expected += "quob: " + folder.source + "/" + Shown(name) + ": " + Problem(name) +
+        expected += "quob: " + folder.source + kSeparator + Shown(name) + ": " + Problem(name) +
                     " Архив не сохранён.\n";
     }
     // The folder is listed in the order of its names' bytes.
@@ -91,7 +93,7 @@ TEST(CliPackUnstorable, SkipUnstorableLeavesThemOutWithAWarningEachAndExitsWithO
     EXPECT_EQ(pack.exitCode, 1);
     std::string expected;
     for (const std::string& name : kUnstorable) {
-        expected += "quob: " + folder.source + "/" + Shown(name) + ": " + Problem(name) +
+        expected += "quob: " + folder.source + kSeparator + Shown(name) + ": " + Problem(name) +
                     " Файл не упакован.\n";
     }
     EXPECT_EQ(pack.err, expected);
