@@ -323,11 +323,13 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
     try {
         // A Yes to the stop that came while the last members were written is taken too: the
         // list and the work folder have not been replaced yet.
-        if (!RunBesideEvents(observer,
-                             [&](ArchiveObserver& relay) {
-                                 return ExtractArchive(archivePath, freshFolder, relay,
-                                                       ExtractedFilesAre::Scratch);
-                             }) ||
+        if (!RunBesideEvents(
+                observer,
+                [&](ArchiveObserver& relay) {
+                    return ExtractArchive(archivePath, freshFolder, relay,
+                                          ExtractedFilesAre::Scratch);
+                },
+                reportInterval_) ||
             person_.StopRequested()) {
             putListBack();
             fresh->RemoveAndRelease();
@@ -518,9 +520,12 @@ bool MainWindowCommands::SaveArchiveTo(QString archivePath) {
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
     SavedMembers members = CurrentMembers();
-    const bool saved = RunBesideEvents(observer, [&](ArchiveObserver& relay) {
-        return CreateArchive(workFolder, archive, methodCode, relay);
-    });
+    const bool saved = RunBesideEvents(
+        observer,
+        [&](ArchiveObserver& relay) {
+            return CreateArchive(workFolder, archive, methodCode, relay);
+        },
+        reportInterval_);
     if (saved) {
         RememberArchiveFolder(archive);
         NoteSaved(archive, std::move(members));

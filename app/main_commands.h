@@ -16,6 +16,7 @@
 #include "app/person.h"
 #include "app/saved_members.h"
 #include "app/window_state.h"
+#include "app/work_beside_events.h"
 #include "platform/files.h"
 
 namespace quob {
@@ -114,6 +115,9 @@ class MainWindowCommands {
     // How long a file copy of the add runs before its progress is shown (half a second unless
     // set otherwise).
     void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+    // How often an archive read or write reports its progress to the person at most (see
+    // RunBesideEvents); zero: every item and byte count.
+    void SetReportInterval(std::chrono::milliseconds interval) { reportInterval_ = interval; }
 
     // The work folder's absolute path, without a trailing "/"; empty while there is none
     // (before Form_Load, after Form_Unload, or when it could not be created).
@@ -160,6 +164,7 @@ class MainWindowCommands {
     std::string tempBase_;
     ArchiveFolderMemory* folders_;
     std::chrono::milliseconds progressDelay_{500};
+    std::chrono::milliseconds reportInterval_ = kReportInterval;
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
     // What the last open or save left, and the archive file it read or wrote.

@@ -74,6 +74,8 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     std::function<bool(const QString& status)> duringWork;
     // Called while the question whether to stop is up, before it is answered.
     std::function<void()> whileAskedToStop;
+    // Called when the work has ended, just before the progress window goes.
+    std::function<void()> atProgressEnd;
 
     OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
         return AnswerFileDialog(request);
@@ -112,6 +114,13 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     void ProgressBytes(std::uint64_t done, std::uint64_t total) override {
         WidgetPerson::ProgressBytes(done, total);
         ActDuringWork();
+    }
+
+    void ProgressEnd() override {
+        if (atProgressEnd) {
+            std::exchange(atProgressEnd, nullptr)();
+        }
+        WidgetPerson::ProgressEnd();
     }
 
   protected:

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
@@ -149,6 +150,8 @@ class FrmProgTest : public QObject {
     void saveStoresTheCompressionChoiceOnTheScreen();
     void stoppingASaveLeavesEverythingAsItWas_data();
     void stoppingASaveLeavesEverythingAsItWas();
+    void escapeAtEveryMomentOfASaveTellsTheTruth_data();
+    void escapeAtEveryMomentOfASaveTellsTheTruth();
     void stoppingAnOpenLeavesTheListAsItWas_data();
     void stoppingAnOpenLeavesTheListAsItWas();
     void membersAreListedWhileTheyAreWritten();
@@ -971,6 +974,107 @@ void FrmProgTest::stoppingASaveLeavesEverythingAsItWas() {
     QVERIFY(ReadBytes(archive) != before);
     QCOMPARE(FilesIn(files_->path()), besideArchive);
     QCOMPARE(person_->stopQuestions, 1);
+}
+
+void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth_data() {
+    QTest::addColumn<int>("method");
+    QTest::newRow("stored") << 0;
+    QTest::newRow("RLE") << 1;
+}
+
+// Escape and Yes at each progress step of a save, while the question is up as the archive takes
+// its name, and after that: what the window then says and shows is what is on disk.
+void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
+    QFETCH(int, method);
+    enum class Moment { Step, QuestionUpAtTheRename, AfterTheRename, Done };
+    Moment kind = Moment::Step;
+    int step = 0;
+    int stopsTried = 0;
+    while (kind != Moment::Done) {
+        Start();
+        AddFile(QStringLiteral("a.bin"), QByteArray(120000, 'a') + QByteArray(5000, 'x'));
+        AddFile(QStringLiteral("b.bin"), QByteArray(700, 'b'));
+        AddFile(QStringLiteral("d.bin"), QByteArray(3000, 'd'));
+        const QString archive = Path(QStringLiteral("moments.quob"));
+        QFile::remove(archive);
+        Type(window_->fl(), archive);
+        Click(window_->compr(method));
+        Click(window_->cmd(5));
+        const QByteArray before = ReadBytes(archive);
+        AddFile(QStringLiteral("c.bin"), QByteArray(90000, 'c'));
+        const QString expectedPath = Path(QStringLiteral("expected.quob"));
+        QuietObserver quiet;
+        QVERIFY(CreateArchive(window_->WorkFolder(), expectedPath.toStdString(),
+                              static_cast<std::uint8_t>(method), quiet));
+        const QByteArray saved = ReadBytes(expectedPath);
+        QVERIFY(QFile::remove(expectedPath));
+
+        // Every item and byte count of the save is a moment.
+        window_->SetReportInterval(std::chrono::milliseconds(0));
+        int steps = 0;
+        const auto pressEscape = [this] {
+            QTest::keyClick(person_->ProgressWindow(), Qt::Key_Escape);
+        };
+        if (kind == Moment::AfterTheRename) {
+            person_->atProgressEnd = pressEscape;
+        } else {
+            person_->duringWork = [&, this](const QString&) {
+                if (steps++ != step) {
+                    return false;
+                }
+                person_->WillAnswerStop(true);
+                if (kind == Moment::QuestionUpAtTheRename) {
+                    // The work reaches its point of no return while the person reads the question.
+                    person_->whileAskedToStop = [this] { QVERIFY(person_->PassPointOfNoReturn()); };
+                }
+                pressEscape();
+                return true;
+            };
+        }
+        Click(window_->cmd(5));
+        const QString moment =
+            QStringLiteral("method %1, moment %2 step %3").arg(method).arg(int(kind)).arg(step);
+        QVERIFY2(person_->unexpectedDialogs == 0, qPrintable(moment));
+        QVERIFY2(person_->ProgressWindow() == nullptr && window_->isEnabled(), qPrintable(moment));
+        switch (kind) {
+            case Moment::Step:
+                if (steps <= step) {
+                    // No step left: the save ran to its end untouched.
+                    QVERIFY2(ReadBytes(archive) == saved, qPrintable(moment));
+                    kind = Moment::QuestionUpAtTheRename;
+                    step = 0;
+                    continue;
+                }
+                // Stopped: nothing said, the previous archive kept, the edits still unsaved.
+                QVERIFY2(person_->messages.empty(), qPrintable(moment));
+                QVERIFY2(ReadBytes(archive) == before, qPrintable(moment));
+                QVERIFY2(window_->HasUnsavedChanges(), qPrintable(moment));
+                ++step;
+                ++stopsTried;
+                break;
+            case Moment::QuestionUpAtTheRename:
+                QCOMPARE(person_->stopQuestions, 1);
+                QCOMPARE(person_->messages.size(), std::size_t{1});
+                QCOMPARE(person_->messages.back().text,
+                         QStringLiteral("Архив уже сохранён: остановить было поздно."));
+                QCOMPARE(ReadBytes(archive), saved);
+                QVERIFY(!window_->HasUnsavedChanges());
+                kind = Moment::AfterTheRename;
+                break;
+            case Moment::AfterTheRename:
+                // Too late to stop: nothing is asked, the save ends.
+                QCOMPARE(person_->stopQuestions, 0);
+                QVERIFY(person_->messages.empty());
+                QCOMPARE(ReadBytes(archive), saved);
+                QVERIFY(!window_->HasUnsavedChanges());
+                kind = Moment::Done;
+                break;
+            case Moment::Done:
+                break;
+        }
+    }
+    // Every phase had its steps.
+    QVERIFY2(stopsTried >= 4, qPrintable(QString::number(stopsTried)));
 }
 
 void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas_data() {
