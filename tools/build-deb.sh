@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from this tree as a distribution does, with dpkg-buildpackage, and
 # moves what it made from the parent folder into build-deb/ (or the folder given). Installs the
-# Build-Depends first when some are missing and we may (root, or sudo without a password).
+# Build-Depends first when some are missing, as root or through sudo.
 #
 #   DEB_BUILD_OPTIONS=nocheck tools/build-deb.sh      skip the suite (noopt, nostrip, parallel=N too)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build-deb}")
+tree=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$tree/build-deb}")
+cd "$tree"
 source tools/setup.sh
 
 if ! command -v dpkg-checkbuilddeps >/dev/null || ! dpkg-checkbuilddeps 2>/dev/null; then
-    if ! quob_find_root quiet; then
+    if ! quob_find_root; then
         dpkg-checkbuilddeps
         exit 1
     fi

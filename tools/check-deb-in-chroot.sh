@@ -58,6 +58,7 @@ trap cleanup EXIT
 # The pristine system, made once: debootstrap's minimal variant without apt's lists.
 base=$work/bookworm-minbase.tar
 mkdir -p "$work/apt-archives"
+: >"$work/apt.log"
 if [ ! -s "$base" ]; then
     echo "Making a minimal Debian 12 with debootstrap (once, kept as $base)"
     rm -rf --one-file-system "$work/base"
@@ -86,6 +87,9 @@ new_system() {
     mounts+=("$root/dev/shm")
     mount --bind "$work/apt-archives" "$root/var/cache/apt/archives"
     mounts+=("$root/var/cache/apt/archives")
+    # No service of an installed package starts inside, as in any build chroot.
+    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
     in_root "$1" apt-get update -qq
 }
 
@@ -105,10 +109,12 @@ as_builder() {
         LANG=C.UTF-8 "$@"
 }
 
+# apt_install NAME APT_ARGUMENTS...: apt-get install, its output in WORK_FOLDER/apt.log.
 apt_install() {
     local system=$1
     shift
-    in_root "$system" apt-get install -y -qq -o Dpkg::Use-Pty=0 "$@" >/dev/null
+    in_root "$system" apt-get install -y -q -o Dpkg::Use-Pty=0 "$@" >>"$work/apt.log" 2>&1 ||
+        fail "apt-get install $* failed in the $system system: $(tail -n 20 "$work/apt.log")"
 }
 
 # what_would_come NAME APT_ARGUMENTS...: "N packages, S of disk" that an install would add.
@@ -136,7 +142,8 @@ as_builder build sh -c 'cd ~/export && dpkg-source -b quob >/dev/null'
 dsc=$(cd "$work/build/home/builder/export" && ls quob_*.dsc)
 check "source package $dsc"
 apt_install build --no-install-recommends build-essential
-in_root build apt-get build-dep -y -qq -o Dpkg::Use-Pty=0 "/home/builder/export/$dsc" >/dev/null
+in_root build apt-get build-dep -y -q -o Dpkg::Use-Pty=0 "/home/builder/export/$dsc" \
+    >>"$work/apt.log" 2>&1 || fail "apt-get build-dep failed: $(tail -n 20 "$work/apt.log")"
 build_log=$work/build.log
 if ! as_builder build sh -c "cd ~ && dpkg-source -x export/$dsc package >/dev/null &&
     cd package && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" \
@@ -254,7 +261,7 @@ xvfb_pid=
 check "xdg-open opened the archive in the window (member in its work folder)"
 
 in_root use sh -c 'dpkg -L quob quob-gui | sort -u' >"$work/use/tmp/packaged.files"
-in_root use apt-get purge -y -qq -o Dpkg::Use-Pty=0 quob quob-gui >/dev/null
+in_root use apt-get purge -y -q -o Dpkg::Use-Pty=0 quob quob-gui >>"$work/apt.log" 2>&1
 left=$(in_root use sh -c 'while read -r f; do [ -e "$f" ] && [ ! -d "$f" ] && echo "$f"; done < /tmp/packaged.files' || true)
 [ -z "$left" ] || fail "files left after the purge: $left"
 for folder in /usr/share/doc/quob /usr/share/doc/quob-gui; do
