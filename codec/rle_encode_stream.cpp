@@ -1,7 +1,9 @@
-// Encoder: a first scan measures the stream and keeps sections 1 and 2, in memory while they
-// are small and in scratch files beyond that; a second scan then writes the data section. When
-// no scratch file can be used, the count sections are produced by scanning the input again, once
-// per section, so memory stays bounded either way.
+// Encoder. A first scan measures the stream. Where the output takes bytes at positions (a
+// regular file, memory), a second scan then writes all three sections in place, each through a
+// buffer of its own. Elsewhere (a pipe, a device) the sections must come in order: the first scan
+// keeps sections 1 and 2, in memory while they are small and in scratch files beyond that, and
+// a second scan writes the data section. When no scratch file can be used, the count sections
+// are produced by scanning the input again, once per section, so memory stays bounded either way.
 
 #include <algorithm>
 #include <cstdint>
@@ -118,6 +120,43 @@ class SinkSection final : public SectionTarget {
 
     BufferedSink& out_;
     std::uint8_t* given_ = nullptr;
+};
+
+// A section written ahead into the output at its place in the stream.
+class AheadSection final : public SectionTarget {
+  public:
+    AheadSection(ByteSink& out, std::uint64_t distance, std::uint64_t size)
+        : out_(out),
+          distance_(distance),
+          capacity_(static_cast<std::size_t>(
+              std::clamp<std::uint64_t>(size + kScanRoom, 4 * kScanRoom, kAheadBuffer))),
+          buffer_(AllocateBuffer(capacity_)) {}
+    void Drain(SectionCursor& cursor) override {
+        if (cursor.at == nullptr) {
+            cursor.at = buffer_.get();
+        } else if (static_cast<std::size_t>(buffer_.get() + capacity_ - cursor.at) < kScanRoom) {
+            WriteOut(cursor);
+        }
+        cursor.end = buffer_.get() + capacity_;
+    }
+    void Finish(SectionCursor& cursor) override { WriteOut(cursor); }
+
+  private:
+    static constexpr std::size_t kAheadBuffer = std::size_t{1} << 20;
+
+    void WriteOut(SectionCursor& cursor) {
+        const auto n = static_cast<std::size_t>(cursor.at - buffer_.get());
+        if (n > 0) {
+            out_.WriteAhead(distance_, buffer_.get(), n);
+            distance_ += n;
+        }
+        cursor.at = buffer_.get();
+    }
+
+    ByteSink& out_;
+    std::uint64_t distance_;
+    std::size_t capacity_;
+    AlignedBuffer buffer_;
 };
 
 // Keeps the count sections of the plan while they fit in memory or scratch files: spills both
@@ -237,6 +276,26 @@ void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
     WriteData(in, out, progress.Pass(5));
 }
 
+// Writes the whole stream of the measured input into its place ahead in out.
+void WriteAhead(ByteSource& in, const EncodePlan& plan, ByteSink& out,
+                const RleProgress& progress) {
+    const ScanTotals& totals = plan.totals;
+    const std::uint8_t zeroCount = totals.zeroCount;
+    const std::uint8_t terminator = 0;
+    out.WriteAhead(0, &zeroCount, 1);
+    out.WriteAhead(1 + totals.lengthsSize, &terminator, 1);
+    const std::uint64_t repeatsAt = 2 + totals.lengthsSize;
+    AheadSection lengths(out, 1, totals.lengthsSize);
+    AheadSection repeats(out, repeatsAt, totals.repeatsSize);
+    AheadSection data(out, repeatsAt + totals.repeatsSize, totals.dataSize);
+    ScanOutputs outputs;
+    outputs.lengths.target = &lengths;
+    outputs.repeats.target = &repeats;
+    outputs.data.target = &data;
+    ScanSegments(in, outputs, progress);
+    out.AppendWrittenAhead(plan.EncodedSize());
+}
+
 }  // namespace
 
 RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
@@ -246,13 +305,21 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     // Measuring is the first half of the reported progress when the stream is written too.
     PassProgress measureProgress(progress, size, out ? 2 : 1);
     EncodePlan plan(size);
-    Measure(in, out != nullptr, scratch, plan, measureProgress.Pass(0));
+    const bool ahead = out != nullptr && size > 0 && out->WritesAhead();
+    Measure(in, out != nullptr && !ahead, scratch, plan, measureProgress.Pass(0));
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {
         return result;
     }
     if (onMeasured) {
         onMeasured(result.encodedSize);
+    }
+    if (ahead) {
+        WriteAhead(in, plan, *out, measureProgress.Pass(1));
+        if (progress) {
+            progress(size);
+        }
+        return result;
     }
     // The scan asks for room of whole vectors at a time, so the buffer is never tiny.
     BufferedSink sink(
