@@ -48,8 +48,10 @@ void RleEncode(ByteBuffer& buffer, bool& hasRuns) {
 
 void RleDecode(ByteBuffer& buffer) {
     MemorySource source(buffer.data(), buffer.size());
+    // Decoded at once, without a checking pass first: the output grows as it comes and replaces
+    // the buffer only when the whole stream was consistent.
     ByteBuffer decoded;
-    decoded.reserve(static_cast<std::size_t>(RleCheckStream(source)));
+    decoded.reserve(buffer.size());
     VectorSink sink(decoded);
     rle_detail::DecodeStream(source, &sink, {});
     buffer.swap(decoded);
