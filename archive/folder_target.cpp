@@ -40,6 +40,7 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
                          .reason = static_cast<int>(FileNameRefusal::kSameFileAsAnother)});
         }
     }
+    CheckLinksOnTheWay(folder_, kReasonNothingWritten);
     if (!FolderExists(folder_)) {
         CreateFolders(folder_);
         created_ = true;
@@ -47,11 +48,21 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     names_ = names;
     taken_.clear();
     for (const std::string& name : names_) {
-        const PathStatus status = StatusOf(JoinPath(folder_, name), false);
+        const std::string path = JoinPath(folder_, name);
+        const PathStatus status = StatusOf(path, false);
         if (status.kind == PathKind::kFolder) {
             throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
         }
         taken_.push_back(status.Exists());
+        if (keepExisting_) {
+            continue;  // what stands there is kept, whatever it is
+        }
+        if (status.kind == PathKind::kOther) {
+            throw Error(kErrorTargetNotAFile, {.path = path, .reason = kReasonNothingWritten});
+        }
+        if (status.IsSameFileAs(archiveFile_)) {
+            throw Error(kErrorMemberIsTheArchive, {.path = archivePath_, .name = name});
+        }
     }
 }
 

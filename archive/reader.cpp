@@ -206,11 +206,15 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
 
 namespace {
 
+// archiveFile: the file system's path of the archive, when it is read from one.
 bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
-                 const std::string& destFolder, ArchiveObserver& observer,
-                 ExtractedFilesAre extracted, ExistingFiles existing) {
+                 const std::string& archiveFile, const std::string& destFolder,
+                 ArchiveObserver& observer, ExtractedFilesAre extracted, ExistingFiles existing) {
     FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
     const bool done = RunObserved(observer, kErrorExtractFailed, archiveName, [&] {
+        if (!archiveFile.empty()) {
+            target.SetArchiveFile(StatusOf(archiveFile, true));
+        }
         observer.OnPhase(ArchivePhase::kUnpack);
         const ArchiveReader reader(
             openArchive(), archiveName,
@@ -231,14 +235,14 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
                     ExistingFiles existing) {
     std::optional<ArchiveFile> archive;
     return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
-                       archivePath, destFolder, observer, extracted, existing);
+                       archivePath, archivePath, destFolder, observer, extracted, existing);
 }
 
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
                     ExistingFiles existing) {
-    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, destFolder, observer,
-                       ExtractedFilesAre::Kept, existing);
+    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, std::string(),
+                       destFolder, observer, ExtractedFilesAre::Kept, existing);
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {

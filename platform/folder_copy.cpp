@@ -66,6 +66,44 @@ FolderSize MeasureFolder(const std::string& folder) {
     return size;
 }
 
+// Fails, naming it, on the first file of source that would take the place of what it cannot
+// replace in destination.
+void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
+                                 const std::string& keepIntact, const PathStatus& intact) {
+    std::error_code failure;
+    fs::directory_iterator entries(source, failure);
+    if (failure) {
+        ThrowFilesystem(failure, source);
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const fs::file_status status = entry.symlink_status(failure);
+        if (failure) {
+            ThrowFilesystem(failure, JoinPath(source, name));
+        }
+        const std::string to = JoinPath(destination, name);
+        const PathStatus there = StatusOf(to, false);
+        if (fs::is_directory(status)) {
+            if (there.kind == PathKind::kFolder) {
+                CheckEveryFileMayBeReplaced(JoinPath(source, name), to, keepIntact, intact);
+            }
+            continue;
+        }
+        if (!fs::is_regular_file(status)) {
+            continue;
+        }
+        if (there.kind == PathKind::kFolder) {
+            throw Error(kErrorMemberIsFolder, {.path = destination, .name = name});
+        }
+        if (there.kind == PathKind::kOther) {
+            throw Error(kErrorTargetNotAFile, {.path = to, .reason = kReasonNothingWritten});
+        }
+        if (there.IsSameFileAs(intact)) {
+            throw Error(kErrorMemberIsTheArchive, {.path = keepIntact, .name = name});
+        }
+    }
+}
+
 void CopyFolderContents(const std::string& source, const std::string& destination) {
     std::error_code failure;
     fs::directory_iterator entries(source, failure);
@@ -94,16 +132,21 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 
 }  // namespace
 
-void CopyFolderTree(const std::string& source, const std::string& destination) {
+void CopyFolderTree(const std::string& source, const std::string& destination,
+                    const std::string& keepIntact) {
     if (!FolderExists(source)) {
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
         throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
+    CheckLinksOnTheWay(destination, kReasonNothingWritten);
     const FolderSize size = MeasureFolder(source);
     RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
-    if (!FolderExists(destination)) {
+    if (FolderExists(destination)) {
+        CheckEveryFileMayBeReplaced(source, destination, keepIntact,
+                                    keepIntact.empty() ? PathStatus() : StatusOf(keepIntact, true));
+    } else {
         CreateFolders(destination);
     }
     CopyFolderContents(source, destination);

@@ -92,6 +92,9 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
+// Windows has no sticky folders: whoever may write into a folder may replace its links anyway.
+void CheckLinksOnTheWay(const std::string&, int) {}
+
 std::string WriteTarget(const std::string& target, const PublishRules& rules) {
     if (rules.links == LinkAtTarget::Replace || StatusOf(target, false).kind != PathKind::kLink) {
         return target;

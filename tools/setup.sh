@@ -15,8 +15,9 @@ QUOB_PACKAGES=(
     locales
     appstream man-db groff-base desktop-file-utils
 )
-# Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime.
-QUOB_CI_PACKAGES=(clang libclang-rt-14-dev)
+# Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime; its tests as root
+# mount a small ext4 with blocks reserved for root.
+QUOB_CI_PACKAGES=(clang libclang-rt-14-dev e2fsprogs)
 
 # The locale whose decimal comma the tests check.
 QUOB_TEST_LOCALE=ru_RU.UTF-8
@@ -45,6 +46,7 @@ quob_has_package() {
         groff-base) command -v groff ;;
         desktop-file-utils) command -v desktop-file-validate ;;
         clang) command -v clang++ ;;
+        e2fsprogs) command -v mkfs.ext4 || [ -x /sbin/mkfs.ext4 ] || [ -x /usr/sbin/mkfs.ext4 ] ;;
         libclang-rt-14-dev)
             for lib in /usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a \
                 /usr/lib*/llvm*/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a; do

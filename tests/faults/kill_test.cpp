@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,6 +286,33 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
     EXPECT_NE(said.find("Ничего не записано"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(disk / "dest"));
     EXPECT_EQ(FolderContents(disk), (Files{{"x.quob", "the previous archive"}}));
+}
+
+// Root is held to the room any user may use: the blocks a file system keeps for root are the
+// system's reserve, so an archive that fits only into them is refused before anything is written.
+TEST_F(KillTest, AsRootTheRoomCountedIsWhatAnyUserMayUse) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "mounting an ext4 with blocks reserved for root needs root";
+    }
+    const fs::path disk = scratch_ / "ext4";
+    const ReservedExt4Disk ext4(disk, scratch_ / "ext4.img", 16, 50);
+    if (!ext4.Mounted()) {
+        GTEST_SKIP() << "no ext4 with reserved blocks here (" << ext4.Refusal() << ")";
+    }
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+    const std::uint64_t forAnyone = space.f_bavail * space.f_frsize;
+    const std::uint64_t forRoot = space.f_bfree * space.f_frsize;
+    ASSERT_GT(forRoot, forAnyone + (2 << 20)) << "half the blocks are reserved";
+    const std::size_t stretch = 64 << 10;
+    const int members = static_cast<int>((forAnyone + forRoot) / 2 / stretch);
+    const std::string overlapping = (scratch_ / "overlapping.quob").string();
+    WriteBytes(overlapping, OverlappingArchive(members, BytesOf(Corpus(stretch, 11))));
+
+    EXPECT_EQ(RunTool(QUOB_BINARY, {"unpack", overlapping, (disk / "dest").string()}, capture_), 1);
+    const std::string said = ReadFile(capture_ / "stderr");
+    EXPECT_NE(said.find("Недостаточно места"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(disk / "dest")) << "nothing is written";
 }
 
 // The window, asked by a signal to close, closes as a person would: its work folder and lock go.
