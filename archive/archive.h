@@ -9,6 +9,7 @@
 
 #include "base/byte_stream.h"
 #include "base/error.h"
+#include "platform/files.h"
 
 namespace quob {
 
@@ -65,11 +66,12 @@ class ArchiveObserver {
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
 // The same archive written at archiveFd's current position (an anonymous file), archiveName
-// naming it in messages. Nothing is published or removed: after a failure the caller discards
-// what was written.
+// naming it in messages; the file leftOut (where the archive goes next, such as standard
+// output's file) is not stored when it lies in the folder. Nothing is published or removed:
+// after a failure the caller discards what was written.
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer);
+                       ArchiveObserver& observer, const PathStatus& leftOut = PathStatus());
 
 // Reads the archive into destFolder (created when missing), decoding every member; a member under
 // method 1 that is not a consistent stream is written as stored and reported through

@@ -45,12 +45,10 @@ using KeptBytes = std::vector<std::uint8_t>;
     throw Error(kErrorChangedWhileSaving, {.path = path});
 }
 
-// The previous archive at archivePath is replaced only at the end, so when it lies in the folder
-// it is still there while the folder is listed: it is left out, never stored inside its successor.
-std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
-                                       const std::string& archivePath) {
-    // An archive written to a descriptor has no path (empty) and cannot be among the members.
-    const PathStatus previous = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
+// The previous archive is replaced only at the end, so when it lies in the folder it is still
+// there while the folder is listed: it is left out (leftOut), never stored inside its successor,
+// as is the file that an archive written to a descriptor ends up in.
+std::vector<PlannedMember> ListMembers(const std::string& sourceFolder, const PathStatus& leftOut) {
     std::vector<PlannedMember> members;
     for (const std::string& name : ListOrdinaryFiles(sourceFolder)) {
         PlannedMember member;
@@ -62,7 +60,7 @@ std::vector<PlannedMember> ListMembers(const std::string& sourceFolder,
         if (!info.Exists()) {
             ThrowErrno(ENOENT, member.path);
         }
-        if (info.IsSameFileAs(previous)) {
+        if (info.IsSameFileAs(leftOut)) {
             continue;
         }
         if (const std::optional<NameRefusal> refusal = MemberNameProblem(name)) {
@@ -233,7 +231,7 @@ struct PlannedArchive {
     std::uint64_t size = 0;
 };
 
-PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& archivePath,
+PlannedArchive PlanArchive(const std::string& sourceFolder, const PathStatus& leftOut,
                            const std::string& archiveName, std::uint8_t methodCode,
                            ArchiveObserver& observer) {
     observer.OnPhase(ArchivePhase::kCompress);
@@ -243,7 +241,7 @@ PlannedArchive PlanArchive(const std::string& sourceFolder, const std::string& a
                     {.path = archiveName, .detail = std::to_string(methodCode)});
     }
     PlannedArchive plan;
-    plan.members = ListMembers(sourceFolder, archivePath);
+    plan.members = ListMembers(sourceFolder, leftOut);
     MeasureMembers(plan.members, *codec, plan.kept, observer);
     plan.catalog = BuildCatalog(plan.members, methodCode);
     plan.size = plan.catalog.size();
@@ -278,7 +276,7 @@ void EmitArchive(const PlannedArchive& plan, const std::string& sourceFolder,
 void WriteArchive(const std::string& sourceFolder, const std::string& archivePath,
                   std::uint8_t methodCode, ArchiveObserver& observer) {
     const PlannedArchive plan =
-        PlanArchive(sourceFolder, archivePath, archivePath, methodCode, observer);
+        PlanArchive(sourceFolder, StatusOf(archivePath, true), archivePath, methodCode, observer);
     PublishRules rules;
     rules.notDone = kReasonArchiveNotSaved;
     PendingFile output(archivePath, rules);
@@ -300,10 +298,10 @@ bool CreateArchive(const std::string& sourceFolder, const std::string& archivePa
 
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer) {
+                       ArchiveObserver& observer, const PathStatus& leftOut) {
     return RunObserved(observer, kErrorSaveFailed, archiveName, [&] {
         const PlannedArchive plan =
-            PlanArchive(sourceFolder, "", archiveName, methodCode, observer);
+            PlanArchive(sourceFolder, leftOut, archiveName, methodCode, observer);
         FdSink sink(archiveFd, archiveName);
         EmitArchive(plan, sourceFolder, methodCode, sink, observer);
     });

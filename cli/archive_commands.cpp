@@ -62,13 +62,15 @@ void PrintLongListing(const ArchiveListing& listing) {
 // anonymous file first, so a failure sends nothing. Returns the archive's size, or nothing when
 // the writer failed (and said so).
 std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolder,
-                                                  std::uint8_t methodCode, ToolObserver& observer) {
+                                                  std::uint8_t methodCode,
+                                                  const PathStatus& outputFile,
+                                                  ToolObserver& observer) {
     if (IsTerminal(stdout)) {
         throw Error(kErrorArchiveToTerminal, {.path = kStandardOutputName});
     }
     const UniqueFd archive = CreateAnonymousFile();
-    if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode,
-                           observer)) {
+    if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode, observer,
+                           outputFile)) {
         return std::nullopt;
     }
     const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
@@ -84,12 +86,21 @@ int RunPack(const CliRequest& request) {
     const std::string& sourceFolder = request.operands[0];
     const std::string& archive = request.operands[1];
     const bool toStandardOutput = archive == "-";
-    const SourceSurvey survey = SurveySource(sourceFolder, toStandardOutput ? "" : archive);
+    // The file the archive goes to is never stored in it, when it lies in the folder: the one
+    // replaced, or the one standard output was sent to (`pack d - > d/x.quob`).
+    PathStatus output;
+    try {
+        output = toStandardOutput ? StatusOfOpenFile(StandardOutputFd(), kStandardOutputName)
+                                  : StatusOf(archive, true);
+    } catch (const Error&) {
+        // Nothing to leave out then; the writer reports what is wrong with the output.
+    }
+    const SourceSurvey survey = SurveySource(sourceFolder, output);
     Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
     ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
     std::optional<std::uint64_t> stored;
     if (toStandardOutput) {
-        stored = PackToStandardOutput(sourceFolder, request.methodCode, observer);
+        stored = PackToStandardOutput(sourceFolder, request.methodCode, output, observer);
     } else if (CreateArchive(sourceFolder, archive, request.methodCode, observer)) {
         stored = StatusOf(archive, true).size;
     }

@@ -187,6 +187,24 @@ TEST(CliPack, StoresOnlyOrdinaryFiles) {
 #endif
 }
 
+// The file standard output was sent to is left out when it lies in the folder, as a named
+// archive is: it would be stored empty inside itself.
+TEST(CliPack, StandardOutputsOwnFileInTheFolderIsLeftOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the redirection is made by a POSIX shell";
+#else
+    TempFolder scratch;
+    const TestPath source = scratch / "d";
+    fs::create_directory(source);
+    WriteFile(source / "a.txt", "a");
+    const RunResult pack = RunProgram("/bin/sh", {"-c", "\"$0\" pack \"$1\" - > \"$1/stdout.quob\"",
+                                                  QuobBinary(), std::string(source)});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    const RunResult list = RunQuob({"list", source / "stdout.quob"});
+    EXPECT_EQ(list.out.substr(list.out.find('\t')), "\ta.txt\n") << list.out;
+#endif
+}
+
 TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
     TempFolder scratch;
     WriteFile(scratch / "plain.txt", "just some text, long enough");
