@@ -364,5 +364,111 @@ TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
     }
 }
 
+// The processes that carry marker in their environment (children inherit it), but the test's own.
+std::vector<pid_t> ProcessesMarked(const std::string& marker) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string environment;
+        try {
+            environment = ReadFile(entry.path() / "environ");
+        } catch (const std::exception&) {
+            continue;  // gone meanwhile, or not ours to read
+        }
+        if (environment.find(marker) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// A display of its own for a test: an Xvfb, ended with the test.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        if (!fs::exists("/usr/bin/Xvfb")) {
+            refusal_ = "Xvfb is not installed";
+            return;
+        }
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            refusal_ = "no pipe";
+            return;
+        }
+        pid_ = StartProcess({.program = "/usr/bin/Xvfb",
+                             .args = {"-displayfd", "1", "-nolisten", "tcp"},
+                             .stdoutFd = pipeFds[1],
+                             .parentFd = pipeFds[0]});
+        ::close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        if (number.empty()) {
+            refusal_ = "Xvfb gave no display";
+            return;
+        }
+        name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            WaitProcess(pid_);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when there is none (Refusal() says why).
+    const std::string& Name() const { return name_; }
+    const std::string& Refusal() const { return refusal_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string refusal_;
+};
+
+// Started on a desktop without a session bus, the window has none started for it (libdbus would
+// launch dbus-launch and a dbus-daemon that outlive it): once it is closed, nothing it started
+// is left.
+TEST_F(KillTest, TheWindowWithoutASessionBusLeavesNoProcessBehind) {
+    if (!fs::exists("/usr/bin/dbus-launch")) {
+        GTEST_SKIP() << "without dbus-launch no bus could be launched";
+    }
+    const VirtualDisplay display;
+    if (display.Name().empty()) {
+        GTEST_SKIP() << "no display for the window (" << display.Refusal() << ")";
+    }
+    const fs::path temp = scratch_ / "temp";
+    fs::create_directories(temp);
+    const std::string marker = "QUOB_STARTED_BY=" + fs::path(scratch_.Path()).filename().string();
+    const pid_t window =
+        Start("/usr/bin/env",
+              {"-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM=xcb",
+               "DISPLAY=" + display.Name(), "TMP=" + temp.string(), "HOME=" + scratch_.Path(),
+               marker, QUOB_GUI_BINARY},
+              std::vector<std::string>{}, capture_);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (fs::is_empty(temp) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fs::is_empty(temp))
+        << "the window never came up: " << ReadFile(capture_ / "stderr");
+    ::kill(window, SIGTERM);
+    EXPECT_EQ(WaitProcess(window), 128 + SIGTERM) << ReadFile(capture_ / "stderr");
+
+    const std::vector<pid_t> left = ProcessesMarked(marker);
+    for (const pid_t process : left) {
+        ::kill(process, SIGKILL);
+    }
+    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes the window started outlived it";
+}
+
 }  // namespace
 }  // namespace quob::test
