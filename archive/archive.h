@@ -93,10 +93,12 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
                     ExtractedFilesAre extracted = ExtractedFilesAre::Kept,
                     ExistingFiles existing = ExistingFiles::Replace);
 // The same for an archive already open as bytes (standard input); archiveName names it in
-// messages. The members are kept.
+// messages, archiveFile is the file the bytes are read from (when they are), which no member
+// may replace. The members are kept.
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
-                    ExistingFiles existing = ExistingFiles::Replace);
+                    ExistingFiles existing = ExistingFiles::Replace,
+                    const PathStatus& archiveFile = PathStatus());
 
 struct MemberInfo {
     std::string name;              // UTF-8

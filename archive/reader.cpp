@@ -206,15 +206,13 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
 
 namespace {
 
-// archiveFile: the file system's path of the archive, when it is read from one.
+// archiveFile: the file the archive is read from, when it is one.
 bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
-                 const std::string& archiveFile, const std::string& destFolder,
+                 const std::function<PathStatus()>& archiveFile, const std::string& destFolder,
                  ArchiveObserver& observer, ExtractedFilesAre extracted, ExistingFiles existing) {
     FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
     const bool done = RunObserved(observer, kErrorExtractFailed, archiveName, [&] {
-        if (!archiveFile.empty()) {
-            target.SetArchiveFile(StatusOf(archiveFile, true));
-        }
+        target.SetArchiveFile(archiveFile());
         observer.OnPhase(ArchivePhase::kUnpack);
         const ArchiveReader reader(
             openArchive(), archiveName,
@@ -235,14 +233,16 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
                     ExistingFiles existing) {
     std::optional<ArchiveFile> archive;
     return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
-                       archivePath, archivePath, destFolder, observer, extracted, existing);
+                       archivePath, [&] { return StatusOf(archivePath, true); }, destFolder,
+                       observer, extracted, existing);
 }
 
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
-                    ExistingFiles existing) {
-    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, std::string(),
-                       destFolder, observer, ExtractedFilesAre::Kept, existing);
+                    ExistingFiles existing, const PathStatus& archiveFile) {
+    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName,
+                       [&] { return archiveFile; }, destFolder, observer, ExtractedFilesAre::Kept,
+                       existing);
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {

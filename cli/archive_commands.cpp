@@ -131,7 +131,9 @@ int RunUnpack(const CliRequest& request) {
         request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
     if (archive == "-") {
         ReReadableInput input(archive);
-        return ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing)
+        // Read in place when it is a file: `quob unpack - d < d/a.quob` must not replace it.
+        return ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing,
+                              StatusOfOpenFile(0, kStandardInputName))
                    ? 0
                    : 1;
     }

@@ -336,17 +336,19 @@ TEST(CliUnpack, AMemberNamedLikeTheArchiveInItsFolderIsRefused) {
         const char* label;
         bool folderThroughLink;
         bool archiveThroughLink;
+        bool throughStandardInput = false;
     };
     const Case cases[] = {
         {"the archive's own folder", false, false},
         {"that folder named through a link", true, false},
         {"the archive named through a link", false, true},
+        {"the archive given as standard input", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
 #ifdef _WIN32
-        if (c.folderThroughLink || c.archiveThroughLink) {
-            continue;  // symbolic links need a privilege on Windows
+        if (c.folderThroughLink || c.archiveThroughLink || c.throughStandardInput) {
+            continue;  // symbolic links need a privilege on Windows; the redirection a shell
         }
 #endif
         TempFolder scratch;
@@ -371,7 +373,10 @@ TEST(CliUnpack, AMemberNamedLikeTheArchiveInItsFolderIsRefused) {
             fs::create_directory_symlink(dest, folder);
         }
 #endif
-        const RunResult unpack = RunQuob({"unpack", named, folder});
+        const RunResult unpack =
+            c.throughStandardInput ? RunProgram("/bin/sh", {"-c", "\"$0\" unpack - \"$1\" < \"$2\"",
+                                                            QuobBinary(), folder, named})
+                                   : RunQuob({"unpack", named, folder});
         EXPECT_EQ(unpack.exitCode, 1);
         EXPECT_NE(unpack.err.find("«a.quob»"), std::string::npos) << unpack.err;
         EXPECT_NE(unpack.err.find("это сам архив"), std::string::npos) << unpack.err;
