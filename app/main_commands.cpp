@@ -102,6 +102,7 @@ void MainWindowCommands::Form_Load(const QString& commandLineText) {
             // The window opens all the same; every command then says that the folder is missing.
         }
         state_.MemberModel().SetFolder(WorkFolder());
+        listPath_ = state_.PathText();
     }
     InitShellObjects();
     try {
@@ -138,7 +139,7 @@ void MainWindowCommands::cmd_Click(int index) {
                 RenameSelected();
                 break;
             case kSaveCommand:
-                SaveArchive();
+                SaveArchiveTo(state_.PathText());
                 break;
             case kExtractCommand:
                 ExtractToFolder();
@@ -176,19 +177,67 @@ void MainWindowCommands::fl_list_DblClick() {
 }
 
 void MainWindowCommands::QuobOpen() {
+    if (!PathBoxNamesNoFile() && !MayDropChanges(listPath_)) {
+        TestButtonsIgnoringFailure();
+        return;
+    }
     ReadPathBoxArchive();
     TestButtonsIgnoringFailure();
 }
 
-bool MainWindowCommands::ReadPathBoxArchive() {
-    const std::string archivePath = state_.PathText().toStdString();
-    bool present = true;
+void MainWindowCommands::fl_Enter() {
+    ShowingFailure([this] { OpenChosenArchive(state_.PathText(), listPath_); });
+}
+
+bool MainWindowCommands::HasUnsavedChanges() const {
+    return !(CurrentMembers() == saved_);
+}
+
+SavedMembers MainWindowCommands::CurrentMembers() const {
+    return SavedMembers::Of(WorkFolder(), state_.Members());
+}
+
+bool MainWindowCommands::MayDropChanges(QString savePath) {
+    if (person_.Abandoned() || !HasUnsavedChanges()) {
+        return true;
+    }
+    const QString name = QFileInfo(savePath).fileName();
+    switch (person_.Question(Text(texts::kSaveChangesQuestion).arg(Quoted(name)),
+                             Answers::YesNoCancel, Answer::Yes)) {
+        case Answer::Yes: {
+            bool saved = false;
+            ShowingFailure([&] { saved = SaveArchiveTo(savePath); });
+            return saved;
+        }
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            break;
+    }
+    return false;
+}
+
+bool MainWindowCommands::MayClose() {
+    return MayDropChanges(state_.PathText());
+}
+
+// Whether the path box names no file: then an open reads nothing and changes nothing.
+bool MainWindowCommands::PathBoxNamesNoFile() const {
+    return NamesNoFile(state_.PathText());
+}
+
+bool MainWindowCommands::NamesNoFile(const QString& path) {
     try {
-        present = IsNamedFile(archivePath);
+        return !IsNamedFile(path.toStdString());
     } catch (const Error&) {
         // A path the file system rejects goes on to the reader, which says what is wrong.
     }
-    if (!present) {
+    return false;
+}
+
+bool MainWindowCommands::ReadPathBoxArchive() {
+    const std::string archivePath = state_.PathText().toStdString();
+    if (PathBoxNamesNoFile()) {
         return true;
     }
     try {
@@ -212,6 +261,7 @@ void MainWindowCommands::CommandLineOpen(const QString& commandLineText) {
         return;
     }
     state_.SetPathText(path);
+    listPath_ = path;
     QuobOpen();
 }
 
@@ -282,9 +332,16 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         }
     };
     try {
-        if (!RunBesideEvents(observer, [&](ArchiveObserver& relay) {
-                return ExtractArchive(archivePath, freshFolder, relay, ExtractedFilesAre::Scratch);
-            })) {
+        // A Yes to the stop that came while the last members were written is taken too: the
+        // list and the work folder have not been replaced yet.
+        if (!RunBesideEvents(
+                observer,
+                [&](ArchiveObserver& relay) {
+                    return ExtractArchive(archivePath, freshFolder, relay,
+                                          ExtractedFilesAre::Scratch);
+                },
+                reportInterval_) ||
+            person_.StopRequested()) {
             putListBack();
             fresh->RemoveAndRelease();
             if (person_.StopRequested()) {
@@ -310,6 +367,7 @@ bool MainWindowCommands::ReadArchiveIntoNewWorkFolder(const std::string& archive
         state_.Select(0);
     }
     RememberArchiveFolder(archivePath);
+    NoteSaved(archivePath, CurrentMembers());
     retired_.Retire(std::move(previous));
     if (!observer.KeptAsStored().isEmpty()) {
         QStringList quoted;
@@ -336,12 +394,20 @@ void MainWindowCommands::ChooseAndOpenArchive() {
     if (answer.fileName.isEmpty()) {
         return;
     }
-    const QString previousPath = state_.PathText();
-    state_.SetPathText(answer.fileName);
+    OpenChosenArchive(answer.fileName, state_.PathText());
+}
+
+void MainWindowCommands::OpenChosenArchive(const QString& chosen, QString savePath) {
+    if (!NamesNoFile(chosen) && !MayDropChanges(savePath)) {
+        return;
+    }
+    state_.SetPathText(chosen);
+    listPath_ = chosen;
     if (!ReadPathBoxArchive()) {
         // The list still holds the members it held before: keep their path beside them, so that
         // a save does not write them over the file that could not be read.
-        state_.SetPathText(previousPath);
+        state_.SetPathText(savePath);
+        listPath_ = savePath;
     }
     TestButtonsIgnoringFailure();
 }
@@ -354,7 +420,15 @@ void MainWindowCommands::AddFile() {
 
 void MainWindowCommands::AddChosenFile(const QString& path, const QString& name) {
     // A hidden file is not added, as it never was; a link to a file is.
-    if (path.isEmpty() || name.startsWith(u'.') || !IsNamedFile(path.toStdString())) {
+    if (path.isEmpty() || name.startsWith(u'.')) {
+        return;
+    }
+    if (!IsNamedFile(path.toStdString())) {
+        // A folder or a device is passed over as it always was; a name typed in the dialog that
+        // names nothing at all is said.
+        if (!StatusOf(path.toStdString(), true).Exists()) {
+            ShowFailure(Text(texts::kFileNotFound).arg(Quoted(path)));
+        }
         return;
     }
     if (const std::optional<QString> problem = StorableNameProblem(name)) {
@@ -443,23 +517,58 @@ void MainWindowCommands::RenameSelected() {
     state_.Select(position);
 }
 
-void MainWindowCommands::SaveArchive() {
+bool MainWindowCommands::SaveArchiveTo(QString archivePath) {
     const std::string workFolder = RequireWorkFolder();
-    const QString archivePath = state_.PathText();
     if (archivePath.isEmpty()) {
         ShowFailure(Text(texts::kNoArchivePath));
         TestButtons();
-        return;
+        return false;
+    }
+    const std::string archive = archivePath.toStdString();
+    if (!MayReplace(archive)) {
+        return false;
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
-    const std::string archive = archivePath.toStdString();
-    if (RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+    SavedMembers members = CurrentMembers();
+    const bool saved = RunBesideEvents(
+        observer,
+        [&](ArchiveObserver& relay) {
             return CreateArchive(workFolder, archive, methodCode, relay);
-        })) {
+        },
+        reportInterval_);
+    if (saved) {
         RememberArchiveFolder(archive);
+        NoteSaved(archive, std::move(members));
+        listPath_ = archivePath;
+        if (person_.StopCameTooLate()) {
+            person_.MsgBox(Text(texts::kStopTooLate), MessageIcon::Information);
+        }
     }
     TestButtons();
+    return saved;
+}
+
+bool MainWindowCommands::MayReplace(const std::string& path) {
+    const PathStatus target = StatusOf(path, true);
+    // Anything but a file is refused by the writer itself, before it writes.
+    if (target.kind != PathKind::kRegular ||
+        (savedArchive_ && target.IsSameFileAs(*savedArchive_))) {
+        return true;
+    }
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    return person_.Question(Text(texts::kReplaceQuestion).arg(Quoted(name)), Answers::YesNo,
+                            Answer::No) == Answer::Yes;
+}
+
+void MainWindowCommands::NoteSaved(const std::string& archivePath, SavedMembers members) {
+    saved_ = std::move(members);
+    savedArchive_.reset();
+    try {
+        savedArchive_ = StatusOf(archivePath, true);
+    } catch (const Error&) {
+        // Then the next save asks before it replaces the file: a question too many, nothing lost.
+    }
 }
 
 void MainWindowCommands::RememberArchiveFolder(const std::string& archivePath) {

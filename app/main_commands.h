@@ -9,11 +9,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/folder_retirement.h"
 #include "app/person.h"
+#include "app/saved_members.h"
 #include "app/window_state.h"
+#include "app/work_beside_events.h"
+#include "platform/files.h"
 
 namespace quob {
 
@@ -50,7 +54,29 @@ class MainWindowCommands {
     // as they were before the failing step, and consistent with each other. Command 0 puts the
     // chosen path into the path box, and puts the previous text back when the archive there
     // cannot be read, since the list then still holds the previous members.
+    // Nothing of the person's is lost without their word: a save onto an existing file other than
+    // the archive last opened or saved here asks whether to replace it (No changes nothing), and
+    // opening an archive while the list holds unsaved edits asks whether to save them first
+    // (MayDropChanges).
     void cmd_Click(int index);
+
+    // Enter in the path box: what command 0 does once its dialog returns the path box's text.
+    // The archive last opened or saved (or the path the box had before the person typed) is the
+    // one the unsaved edits are saved to on Yes.
+    void fl_Enter();
+
+    // Whether the list and the members' files differ from what the last open or save left
+    // (a new window's empty list counts as saved).
+    bool HasUnsavedChanges() const;
+
+    // Asks, when there are unsaved changes, «Сохранить изменения в архиве «NAME»?» with Yes, No
+    // and Cancel: Yes saves to savePath as command 5 would and returns whether the save succeeded,
+    // No returns true, Cancel false. Without changes nothing is asked and it returns true. A
+    // failure is shown and returns false. Never throws.
+    bool MayDropChanges(QString savePath);
+    // The window's close: MayDropChanges for the path box's archive. Nothing is asked once the
+    // program must close (Person::Abandoned).
+    bool MayClose();
 
     // Adds the files at paths one after the other, each exactly as command 1 adds the file
     // chosen in its dialog: checked, copied into the work folder, listed, the first entry
@@ -62,7 +88,8 @@ class MainWindowCommands {
     // nothing.
     void fl_list_DblClick();
 
-    // Opens the archive named in the path box: the reader fills a new work folder, which then
+    // Opens the archive named in the path box (after MayDropChanges for the list's own archive,
+    // when there is one to read): the reader fills a new work folder, which then
     // takes the old one's place (WorkFolder() changes). Only a complete read replaces the list
     // and the work folder; after a failure (shown by the reader) both are exactly as they were.
     // The compression pair shows the method the reader found, even when the read then fails,
@@ -88,6 +115,9 @@ class MainWindowCommands {
     // How long a file copy of the add runs before its progress is shown (half a second unless
     // set otherwise).
     void SetProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+    // How often an archive read or write reports its progress to the person at most (see
+    // RunBesideEvents); zero: every item and byte count.
+    void SetReportInterval(std::chrono::milliseconds interval) { reportInterval_ = interval; }
 
     // The work folder's absolute path, without a trailing "/"; empty while there is none
     // (before Form_Load, after Form_Unload, or when it could not be created).
@@ -99,17 +129,28 @@ class MainWindowCommands {
 
   private:
     void ChooseAndOpenArchive();
+    // Opens chosen as command 0 does once its dialog returned it; savePath is where unsaved
+    // edits go on Yes, and what the path box shows again when chosen cannot be read.
+    void OpenChosenArchive(const QString& chosen, QString savePath);
     void AddFile();
     // Steps 2 to 5 of the add for the file at path, to be listed under name.
     void AddChosenFile(const QString& path, const QString& name);
     void DeleteSelected();
     void OpenSelected();
     void RenameSelected();
-    void SaveArchive();
+    // Command 5 onto archivePath; true when the archive was written.
+    bool SaveArchiveTo(QString archivePath);
+    // Whether the save may put an archive at path: asks before replacing another file.
+    bool MayReplace(const std::string& path);
+    // The list and work folder just opened or saved as archivePath are the saved state.
+    void NoteSaved(const std::string& archivePath, SavedMembers members);
+    SavedMembers CurrentMembers() const;
     void RememberArchiveFolder(const std::string& archivePath);
     void ExtractToFolder();
     // False when an archive was there but could not be read (the failure has been shown).
     bool ReadPathBoxArchive();
+    bool PathBoxNamesNoFile() const;
+    static bool NamesNoFile(const QString& path);
     bool ReadArchiveIntoNewWorkFolder(const std::string& archivePath);
     void TestButtonsIgnoringFailure();
     std::string RequireWorkFolder() const;
@@ -123,8 +164,15 @@ class MainWindowCommands {
     std::string tempBase_;
     ArchiveFolderMemory* folders_;
     std::chrono::milliseconds progressDelay_{500};
+    std::chrono::milliseconds reportInterval_ = kReportInterval;
     FolderRetirement retired_;
     std::unique_ptr<WorkFolderLease> work_;
+    // What the last open or save left, and the archive file it read or wrote.
+    SavedMembers saved_;
+    std::optional<PathStatus> savedArchive_;
+    // The path box's text that belongs to the list: set by the commands, by a save and by the
+    // load, not by the person's typing.
+    QString listPath_;
 };
 
 }  // namespace quob

@@ -10,10 +10,13 @@
 
 namespace quob {
 
-// Every message box carries this title and only an OK button.
+// Every message box carries this title; messages have only an OK button.
 inline constexpr const char* kMessageTitle = "quob2";
 
 enum class MessageIcon { Stop, Warning, Information };
+
+enum class Answer { Yes, No, Cancel };
+enum class Answers { YesNo, YesNoCancel };
 
 // The file-open dialog's inputs. filter holds "description|pattern" pairs separated by "|",
 // patterns separated by ";" (see FileDialogNameFilters for Qt's form).
@@ -59,23 +62,52 @@ class Person {
     // Yes and No; true to stop. Asked while the progress is shown, never by the commands.
     virtual bool ConfirmStop() = 0;
 
+    // Modal question titled kMessageTitle, with Yes and No, or Yes, No and Cancel; the default
+    // answer has the keyboard when it opens. Returns the answer; closing the box is Cancel where
+    // it is offered, else No.
+    virtual Answer Question(const QString& text, Answers offered, Answer defaultAnswer) = 0;
+
     // The person chose to stop the work in progress: it ends at its next progress step, leaving
     // every archive and the work folder as they were before the command, and says nothing of it.
-    // Dialogs and messages go on as usual. Cleared when the next work begins.
-    void RequestStop() { stopRequested_ = true; }
-    void ClearStopRequest() { stopRequested_ = false; }
+    // Dialogs and messages go on as usual. Cleared when the next work begins. Returns false when
+    // the work has passed its point of no return: then it goes on to its end.
+    bool RequestStop() {
+        int stage = kWorking;
+        return stage_.compare_exchange_strong(stage, kStopping) || stage == kStopping;
+    }
+    void ClearStopRequest() {
+        stage_ = kWorking;
+        stopCameTooLate_ = false;
+    }
     // A stop was asked for, or the program is closing (Abandon).
-    bool StopRequested() const { return stopRequested_ || abandoned_; }
-    // Asks (unless a stop is already under way) and requests the stop on Yes; returns whether
-    // the work in progress is to stop.
+    bool StopRequested() const { return stage_ == kStopping || abandoned_; }
+
+    // Called by the work (on any thread) just before the step that cannot be undone, such as an
+    // archive taking its name: from then on no stop is taken. False when a stop came first, and
+    // the work must stop instead.
+    bool PassPointOfNoReturn() {
+        int stage = kWorking;
+        return stage_.compare_exchange_strong(stage, kCommitted) || stage == kCommitted;
+    }
+    bool PastPointOfNoReturn() const { return stage_ == kCommitted; }
+    // The person said Yes to the stop after the work had passed its point of no return: the work
+    // was done all the same, and the person must be told once it has ended.
+    bool StopCameTooLate() const { return stopCameTooLate_; }
+
+    // Asks (unless a stop is already under way, or it is too late to stop: then nothing is asked)
+    // and requests the stop on Yes; returns whether the work in progress is to stop.
     bool AskToStop() {
-        if (!StopRequested()) {
-            if (!ConfirmStop()) {
-                return false;
-            }
-            RequestStop();
+        if (StopRequested()) {
+            return true;
         }
-        return true;
+        if (PastPointOfNoReturn() || !ConfirmStop()) {
+            return false;
+        }
+        if (RequestStop()) {
+            return true;
+        }
+        stopCameTooLate_ = true;
+        return false;
     }
 
     // The program must close now (a logout, a termination signal): the archive read or write in
@@ -85,9 +117,12 @@ class Person {
     bool Abandoned() const { return abandoned_; }
 
   private:
+    enum Stage : int { kWorking, kStopping, kCommitted };
+
     // Atomic: work running beside the window's thread looks at them at its progress steps.
     std::atomic<bool> abandoned_ = false;
-    std::atomic<bool> stopRequested_ = false;
+    std::atomic<int> stage_ = kWorking;
+    std::atomic<bool> stopCameTooLate_ = false;
 };
 
 // Turns the dialog filter "description|pattern|description|pattern" into name filters for a

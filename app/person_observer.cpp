@@ -44,6 +44,15 @@ void PersonObserver::OnMembersChecked(const std::vector<std::string>& names) {
     }
 }
 
+void PersonObserver::OnWritten() {
+    if (person_.Abandoned()) {
+        throw Error(kErrorAbandoned);
+    }
+    if (!person_.PassPointOfNoReturn()) {
+        throw Error(kErrorStopped);
+    }
+}
+
 void PersonObserver::OnEnd() {
     person_.ProgressEnd();
 }

@@ -25,7 +25,8 @@ class PersonObserver : public ArchiveObserver {
     void OnBytes(std::uint64_t done, std::uint64_t total) override;
     void OnMethod(std::uint8_t methodCode) override;
     void OnMembersChecked(const std::vector<std::string>& names) override;
-    void OnWritten() override { StopWhenAsked(); }
+    // The last moment a stop is taken: after it the archive takes its name whatever is asked.
+    void OnWritten() override;
     void OnEnd() override;
     void ShowError(const Error& failure) override;
     // Only collected: the caller shows them in one message once the read is done.

@@ -17,10 +17,6 @@
 namespace quob {
 namespace {
 
-// Often enough for a progress line people watch; seldom enough that ten thousand small members
-// do not wait ten thousand times for the window's thread.
-constexpr std::chrono::milliseconds kReportInterval{10};
-
 // Hands calls from the worker to the window's thread and waits for each.
 class CallHandover {
   public:
@@ -92,8 +88,9 @@ class CallHandover {
 // What the worker's writer or reader calls: passed on through the handover.
 class RelayObserver : public ArchiveObserver {
   public:
-    RelayObserver(PersonObserver& target, CallHandover& handover)
-        : target_(target), handover_(handover) {}
+    RelayObserver(PersonObserver& target, CallHandover& handover,
+                  std::chrono::milliseconds interval)
+        : target_(target), handover_(handover), interval_(interval) {}
 
     bool Ended() const { return ended_; }
 
@@ -134,8 +131,9 @@ class RelayObserver : public ArchiveObserver {
         Pass([this, &names] { target_.OnMembersChecked(names); });
     }
 
-    // Nothing to show: only whether a stop came during the final flush.
-    void OnWritten() override { target_.StopWhenAsked(); }
+    // Nothing to show: whether a stop came during the final flush, and from here on none is
+    // taken. Not passed: the person may be answering whether to stop right now.
+    void OnWritten() override { target_.OnWritten(); }
 
     void OnEnd() override {
         Pass([this] { target_.OnEnd(); });
@@ -157,7 +155,7 @@ class RelayObserver : public ArchiveObserver {
   private:
     bool DueForReport() {
         const auto now = std::chrono::steady_clock::now();
-        if (phaseStarted_ || now - lastReport_ >= kReportInterval) {
+        if (phaseStarted_ || now - lastReport_ >= interval_) {
             phaseStarted_ = false;
             return true;
         }
@@ -177,6 +175,7 @@ class RelayObserver : public ArchiveObserver {
 
     PersonObserver& target_;
     CallHandover& handover_;
+    std::chrono::milliseconds interval_;
     bool phaseStarted_ = true;
     bool ended_ = false;
     std::chrono::steady_clock::time_point lastReport_{};
@@ -185,10 +184,11 @@ class RelayObserver : public ArchiveObserver {
 
 }  // namespace
 
-bool RunBesideEvents(PersonObserver& target, const std::function<bool(ArchiveObserver&)>& work) {
+bool RunBesideEvents(PersonObserver& target, const std::function<bool(ArchiveObserver&)>& work,
+                     std::chrono::milliseconds reportInterval) {
     target.OnBegin();
     CallHandover handover;
-    RelayObserver relay(target, handover);
+    RelayObserver relay(target, handover, reportInterval);
     bool result = false;
     std::exception_ptr thrown;
     std::thread worker([&] {

@@ -19,6 +19,14 @@ inline constexpr const char* kExtractDone = "Файлы успешно расп�
 inline constexpr const char* kNewArchiveFileName = "Новый архив.quob";
 // Asked when the person presses Escape or closes the window while the progress window is up.
 inline constexpr const char* kStopQuestion = "Прервать текущую операцию?";
+// The person said Yes to the stop when the archive was already taking its name.
+inline constexpr const char* kStopTooLate = "Архив уже сохранён: остановить было поздно.";
+// Before a save puts the list's members in place of another file.
+inline constexpr const char* kReplaceQuestion = "Файл %1 уже существует. Заменить его?";
+// Before closing or opening another archive would drop edits not saved yet.
+inline constexpr const char* kSaveChangesQuestion = "Сохранить изменения в архиве %1?";
+// The name of the progress window's bar, for assistive technology.
+inline constexpr const char* kProgressBarName = "Ход работы";
 
 // What the commands tell the person besides the core's failures (messages/error_texts.h).
 inline constexpr const char* kHiddenName =
@@ -30,8 +38,13 @@ inline constexpr const char* kKeptAsStored =
 inline constexpr const char* kHiddenMembers =
     "В архиве есть файлы, имена которых начинаются с точки: %1. Здесь такие файлы скрыты: их нет "
     "в списке, и при сохранении они не попадут в архив.";
+// True whether no application takes files of this type or the desktop has no way to start one.
 inline constexpr const char* kNoApplication =
-    "Не удалось открыть файл %1: нет приложения для файлов этого типа.";
+    "Не удалось открыть файл %1: ни одна программа не взялась его открыть.";
+inline constexpr const char* kFileNotFound = "Файл %1 не найден.";
+// After a failure of the system's own (no access, a full disk), what did not happen.
+inline constexpr const char* kArchiveNotSaved = "Архив не сохранён.";
+inline constexpr const char* kFilesNotExtracted = "Файлы не распакованы.";
 inline constexpr const char* kNameTaken = "Файл %1 уже есть в архиве: выберите другое имя.";
 inline constexpr const char* kNoArchivePath = "Не указан путь к файлу архива.";
 

@@ -193,6 +193,10 @@ void frm_prog::BindModel() {
     });
     connect(fl_, &QLineEdit::textEdited, this,
             [this](const QString& text) { state_.SetPathText(text); });
+    connect(fl_, &QLineEdit::returnPressed, this, [this] {
+        const BusyCursor busy;
+        RunCommand([&] { commands_->fl_Enter(); });
+    });
 
     // The view follows the model's rows by itself; only the selection is mirrored.
     connect(&state_, &MainWindowState::MembersChanged, this, &frm_prog::MirrorSelection);
@@ -377,13 +381,25 @@ void frm_prog::PlaceInScreenCentre() {
 // While a command works the window stays open: the work runs inside its events. With the
 // progress window up, the person is asked whether to stop the work; on Yes it stops, and the
 // window closes as soon as the command has returned.
+// Past the point where the work can be undone (an archive taking its name) nothing is asked: the
+// window closes once the work has ended.
 void frm_prog::closeEvent(QCloseEvent* event) {
     if (!isEnabled() || commandsRunning_ > 0) {
         event->ignore();
-        if (!isEnabled() && !closeRequested_ && person_->AskToStop()) {
+        if (!isEnabled() && !closeRequested_ &&
+            (person_->PastPointOfNoReturn() || person_->AskToStop())) {
             closeRequested_ = true;
         }
         return;
+    }
+    if (!unloaded_ && !person_->Abandoned()) {
+        bool mayClose = false;
+        RunCommand([&] { mayClose = commands_->MayClose(); });
+        if (!mayClose) {
+            closeRequested_ = false;
+            event->ignore();
+            return;
+        }
     }
     if (!unloaded_) {
         commands_->Form_Unload();

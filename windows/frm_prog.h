@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ class frm_prog : public QWidget {
     void CloseForTermination();
 
     const MainWindowState& State() const { return state_; }
+    bool HasUnsavedChanges() const { return commands_->HasUnsavedChanges(); }
+    // See MainWindowCommands::SetReportInterval.
+    void SetReportInterval(std::chrono::milliseconds interval) {
+        commands_->SetReportInterval(interval);
+    }
     std::string WorkFolder() const { return commands_->WorkFolder(); }
     // Returns once the work folders given up so far (by opens and by the close) are removed.
     void WaitForRetiredWorkFolders() { commands_->WaitForRetiredWorkFolders(); }

@@ -128,17 +128,41 @@ void WidgetPerson::MsgBox(const QString& text, MessageIcon icon) {
 }
 
 bool WidgetPerson::ConfirmStop() {
+    return Question(QString::fromUtf8(texts::kStopQuestion), Answers::YesNo, Answer::No) ==
+           Answer::Yes;
+}
+
+Answer WidgetPerson::Question(const QString& text, Answers offered, Answer defaultAnswer) {
+    const bool withCancel = offered == Answers::YesNoCancel;
+    const Answer closed = withCancel ? Answer::Cancel : Answer::No;
     if (Abandoned()) {
-        return false;
+        return closed;
     }
     if (progress_ != nullptr && progress_->isVisible()) {
         progress_->repaint();
     }
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle),
-                    QString::fromUtf8(texts::kStopQuestion), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel) {
+        buttons |= QMessageBox::Cancel;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), text, buttons,
                     DialogParent());
-    box.setDefaultButton(QMessageBox::No);
-    return Ask(box) == QMessageBox::Yes;
+    const auto button = [](Answer answer) {
+        return answer == Answer::Yes  ? QMessageBox::Yes
+               : answer == Answer::No ? QMessageBox::No
+                                      : QMessageBox::Cancel;
+    };
+    // The default button also takes the keyboard, so Enter gives it and Space too.
+    box.setDefaultButton(button(defaultAnswer));
+    box.setEscapeButton(button(closed));
+    switch (Ask(box)) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return closed;
+    }
 }
 
 int WidgetPerson::Ask(QDialog& dialog) {

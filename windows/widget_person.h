@@ -34,6 +34,7 @@ class WidgetPerson : public Person {
     void MsgBox(const QString& text, MessageIcon icon) override;
     // "Прервать текущую операцию?" with Yes and No, No the default.
     bool ConfirmStop() override;
+    Answer Question(const QString& text, Answers offered, Answer defaultAnswer) override;
     bool OpenWithDesktop(const QString& path) override;
 
     void ProgressBegin() override;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "app/main_commands.h"
 #include "app/shell_objects.h"
@@ -56,7 +58,8 @@ class CommandsTest : public FileFixture {
         commands_->Form_Load(QString());
     }
     void TearDown() override {
-        EXPECT_TRUE(person_.fileAnswers.empty() && person_.inputAnswers.empty());
+        EXPECT_TRUE(person_.fileAnswers.empty() && person_.inputAnswers.empty() &&
+                    person_.questionAnswers.empty());
     }
 
     std::string Work() const { return commands_->WorkFolder(); }
@@ -78,8 +81,12 @@ class CommandsTest : public FileFixture {
 
     void Save() { commands_->cmd_Click(5); }
 
+    // Opens path, dropping unsaved edits when asked.
     void OpenPath(const std::string& path) {
         state_.SetPathText(QString::fromStdString(path));
+        if (commands_->HasUnsavedChanges() && std::filesystem::is_regular_file(path)) {
+            person_.WillAnswerQuestion(Answer::No);
+        }
         commands_->QuobOpen();
     }
 
@@ -255,12 +262,19 @@ TEST_F(CommandsTest, AddThatCannotOrNeedNotHappenChangesNothing) {
 
     person_.WillCancelFileDialog();
     commands_->cmd_Click(1);
-    for (const char* chosen : {".hidden", "folder", "typed-but-missing"}) {
+    for (const char* chosen : {".hidden", "folder"}) {
         person_.WillChooseFile(sources_ + "/" + chosen);
         commands_->cmd_Click(1);
     }
     EXPECT_EQ(Take(), before);
     EXPECT_TRUE(person_.messages.empty());
+
+    // A typed name that names nothing is said, and nothing else happens.
+    person_.WillChooseFile(sources_ + "/typed-but-missing");
+    commands_->cmd_Click(1);
+    EXPECT_EQ(OnlyStopMessage(),
+              QString::fromStdString("Файл «" + sources_ + "/typed-but-missing» не найден."));
+    EXPECT_EQ(Take(), before);
 
     // A name the archive cannot store is refused with a message.
     Add("what?.txt", "q");
@@ -832,6 +846,114 @@ TEST_F(CommandsTest, SavingOverAnArchiveReplacesItWithoutAsking) {
     Save();
     EXPECT_NE(ReadFile(archive_), first);
     EXPECT_TRUE(person_.messages.empty());
+}
+
+// --- questions before a loss ------------------------------------------------------------
+
+TEST_F(CommandsTest, SaveOntoAnotherExistingFileAsksFirst) {
+    Add("a.txt", "a");
+    Save();  // a new file: nothing to ask
+    const std::string other = At("b.quob");
+    WriteFile(other, "someone else's");
+    state_.SetPathText(QString::fromStdString(other));
+
+    person_.WillAnswerQuestion(Answer::No);
+    Save();
+    ASSERT_EQ(person_.questionsAsked.size(), 1u);
+    const test::AskedQuestion& asked = person_.questionsAsked.front();
+    EXPECT_EQ(asked.text, Utf8("Файл «b.quob» уже существует. Заменить его?"));
+    EXPECT_EQ(asked.offered, Answers::YesNo);
+    EXPECT_EQ(asked.defaultAnswer, Answer::No);
+    EXPECT_EQ(ReadFile(other), "someone else's");
+    EXPECT_TRUE(person_.messages.empty());
+
+    person_.WillAnswerQuestion(Answer::Yes);
+    Save();
+    EXPECT_EQ(ReadFile(other).substr(0, 5), "QUOB1");
+    // Now the archive last saved here: saved over without a word, like the one opened.
+    Add("c.txt", "c");
+    Save();
+    OpenPath(archive_);
+    Save();
+    EXPECT_EQ(person_.questionsAsked.size(), 2u);
+}
+
+TEST_F(CommandsTest, OpeningOverUnsavedEditsAsksFirst) {
+    const std::string other = At("other.quob");
+    const char bytes[] = "QUOB1\x00\x01x.txt?1?3\x02\x01xy";
+    WriteFile(other, std::string(bytes, sizeof bytes - 1));
+    const auto choose = [this](const std::string& path, std::optional<Answer> answer) {
+        if (answer) {
+            person_.WillAnswerQuestion(*answer);
+        }
+        person_.WillChooseFile(path);
+        commands_->cmd_Click(0);
+    };
+    // A new window's empty list has nothing to lose, even after an add and its delete.
+    Add("a.txt", "a");
+    commands_->cmd_Click(2);
+    EXPECT_FALSE(commands_->HasUnsavedChanges());
+
+    Add("a.txt", "a");
+    choose(other, Answer::Cancel);
+    ASSERT_EQ(person_.questionsAsked.size(), 1u);
+    EXPECT_EQ(person_.questionsAsked[0].text, Utf8("Сохранить изменения в архиве «archive.quob»?"));
+    EXPECT_EQ(person_.questionsAsked[0].offered, Answers::YesNoCancel);
+    EXPECT_EQ(person_.questionsAsked[0].defaultAnswer, Answer::Yes);
+    EXPECT_EQ(state_.Members(), Names({"a.txt"}));
+    EXPECT_EQ(state_.PathText().toStdString(), archive_);
+    EXPECT_FALSE(Exists(archive_));
+
+    // Yes saves, then opens.
+    choose(other, Answer::Yes);
+    EXPECT_EQ(ReadFile(archive_).substr(0, 5), "QUOB1");
+    EXPECT_EQ(state_.Members(), Names({"x.txt"}));
+    EXPECT_EQ(state_.PathText().toStdString(), other);
+    EXPECT_FALSE(commands_->HasUnsavedChanges());
+
+    // No drops the edits. Enter in the path box opens the typed archive as the dialog's answer
+    // would, and the edits belong to the archive opened before it.
+    commands_->cmd_Click(2);
+    state_.SetPathText(QString::fromStdString(archive_));
+    person_.WillAnswerQuestion(Answer::No);
+    commands_->fl_Enter();
+    EXPECT_EQ(person_.questionsAsked.back().text,
+              Utf8("Сохранить изменения в архиве «other.quob»?"));
+    EXPECT_EQ(state_.Members(), Names({"a.txt"}));
+    EXPECT_EQ(ReadFile(other), std::string(bytes, sizeof bytes - 1));
+
+    // Nothing changed, nothing asked; a member changed by another program is a change.
+    choose(other, std::nullopt);
+    EXPECT_EQ(person_.questionsAsked.size(), 3u);
+    EXPECT_EQ(state_.Members(), Names({"x.txt"}));
+    WriteFile(Work() + "/x.txt", "changed by an editor");
+    EXPECT_TRUE(commands_->HasUnsavedChanges());
+
+    // Yes whose save fails stays: the list keeps its edits.
+    state_.SetPathText(QString::fromStdString(sources_));  // a folder: no archive goes there
+    choose(archive_, Answer::Yes);
+    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    EXPECT_EQ(state_.Members(), Names({"x.txt"}));
+    EXPECT_EQ(WorkFile("x.txt"), "changed by an editor");
+    EXPECT_EQ(state_.PathText().toStdString(), sources_);
+}
+
+TEST_F(CommandsTest, ClosingAsksOnlyWhenEditsWouldBeLost) {
+    EXPECT_TRUE(commands_->MayClose());
+    Add("a.txt", "a");
+    for (const auto& [answer, closes] :
+         {std::pair{Answer::Cancel, false}, {Answer::No, true}, {Answer::Yes, true}}) {
+        person_.WillAnswerQuestion(answer);
+        EXPECT_EQ(commands_->MayClose(), closes);
+    }
+    EXPECT_EQ(person_.questionsAsked.size(), 3u);
+    EXPECT_EQ(ReadFile(archive_).substr(0, 5), "QUOB1");
+    EXPECT_TRUE(commands_->MayClose());
+    // A program that must close now asks nothing.
+    Add("b.txt", "b");
+    person_.Abandon();
+    EXPECT_TRUE(commands_->MayClose());
+    EXPECT_EQ(person_.questionsAsked.size(), 3u);
 }
 
 // --- command 6: extract -----------------------------------------------------------------

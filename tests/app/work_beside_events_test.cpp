@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -92,6 +95,79 @@ TEST(RunBesideEventsTest, AStopReachesTheWorkAndTheWindowStillSeesTheEnd) {
                                  }),
                  Error);
     EXPECT_EQ(person.progress, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Answers whether to stop after running whileAsking, as a person reading the question would.
+class SlowToAnswer : public FakePerson {
+  public:
+    std::function<void()> whileAsking;
+    bool ConfirmStop() override {
+        if (whileAsking) {
+            whileAsking();
+        }
+        return FakePerson::ConfirmStop();
+    }
+};
+
+// The work and the person each wait for the other at one of three moments: the person says Yes
+// before the archive takes its name, while it takes it, or is asked after it.
+TEST(RunBesideEventsTest, AStopIsTakenBeforeThePointOfNoReturnAndToldTooLateAfterIt) {
+    enum class Moment { Before, During, After };
+    for (const Moment moment : {Moment::Before, Moment::During, Moment::After}) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        SlowToAnswer person;
+        PersonObserver observer(person, nullptr);
+        std::promise<void> asking;
+        std::promise<void> passed;
+        std::promise<void> answered;
+        std::shared_future<void> passedFuture = passed.get_future().share();
+        if (moment == Moment::During) {
+            person.whileAsking = [&] {
+                asking.set_value();
+                passedFuture.wait();
+            };
+        }
+        if (moment != Moment::After) {
+            person.WillAnswerStop(true);
+        }
+        bool stopTaken = false;
+        // Escape, as the window's thread sees it while the work runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                if (moment == Moment::After) {
+                    passedFuture.wait();
+                }
+                stopTaken = person.AskToStop();
+                answered.set_value();
+            },
+            Qt::QueuedConnection);
+        int thrown = 0;
+        const bool done = RunBesideEvents(observer, [&](ArchiveObserver& relay) {
+            if (moment == Moment::Before) {
+                answered.get_future().wait();
+            } else if (moment == Moment::During) {
+                asking.get_future().wait();
+            }
+            try {
+                relay.OnWritten();
+            } catch (const Error& failure) {
+                thrown = failure.number();
+                return false;
+            }
+            passed.set_value();
+            if (moment == Moment::After) {
+                answered.get_future().wait();
+            }
+            return true;
+        });
+        EXPECT_EQ(done, moment != Moment::Before);
+        EXPECT_EQ(thrown, moment == Moment::Before ? kErrorStopped : 0);
+        EXPECT_EQ(stopTaken, moment == Moment::Before);
+        EXPECT_EQ(person.StopCameTooLate(), moment == Moment::During);
+        EXPECT_EQ(person.stopQuestions, moment == Moment::After ? 0 : 1);
+        EXPECT_EQ(person.progress.back(), "end");
+    }
 }
 
 }  // namespace

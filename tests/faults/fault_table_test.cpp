@@ -246,6 +246,7 @@ class Save final : public WindowCommand {
         WriteFile(archive_, "the previous archive");
     }
     Outcome Run() override {
+        person_->WillAnswerQuestion(Answer::Yes);  // the previous file is replaced
         commands_->cmd_Click(5);
         return Told();
     }
@@ -264,6 +265,7 @@ class Open final : public WindowCommand {
         ASSERT_TRUE(CreateArchive(other, archive_, kMethodStored, observer)) << observer.message;
     }
     Outcome Run() override {
+        person_->WillAnswerQuestion(Answer::No);  // the added members are dropped
         commands_->QuobOpen();
         return Told();
     }
@@ -404,6 +406,7 @@ TEST_F(WorkFolderRoom, AnOpenThatWouldNotFitWritesNothing) {
     commands.AddFiles({QString::fromStdString(At("kept.txt"))});
     person.TakeMessages();
 
+    person.WillAnswerQuestion(Answer::No);
     commands.QuobOpen();
     const auto messages = person.TakeMessages();
     ASSERT_EQ(messages.size(), 1u);

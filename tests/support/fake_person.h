@@ -20,6 +20,12 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
+struct AskedQuestion {
+    QString text;
+    Answers offered;
+    Answer defaultAnswer;
+};
+
 struct AskedInput {
     QString prompt;
     QString title;
@@ -30,6 +36,7 @@ class FakePerson : public Person, public PersonScript {
   public:
     std::vector<AskedInput> inputsAsked;
     std::vector<ShownMessage> messages;
+    std::vector<AskedQuestion> questionsAsked;
     std::vector<std::string> progress;  // "begin", "phase:<text>", "end"
     bool stopsTheWork = false;          // asks to stop as soon as the work shows its phase
 
@@ -51,6 +58,11 @@ class FakePerson : public Person, public PersonScript {
 
     bool OpenWithDesktop(const QString& path) override { return OpenOnDesktop(path); }
     bool ConfirmStop() override { return NextStopAnswer(); }
+    Answer Question(const QString& text, Answers offered, Answer defaultAnswer) override {
+        questionsAsked.push_back({text, offered, defaultAnswer});
+        EXPECT_FALSE(questionAnswers.empty()) << "unexpected question: " << text.toStdString();
+        return NextQuestionAnswer(offered);
+    }
 
     void ProgressBegin() override { progress.push_back("begin"); }
     void ProgressPhase(const QString& statusText) override {

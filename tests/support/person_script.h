@@ -17,9 +17,10 @@ namespace quob::test {
 
 class PersonScript {
   public:
-    std::deque<QString> fileAnswers;   // full paths; an empty one cancels the dialog
-    std::deque<QString> inputAnswers;  // an empty one cancels the input box
-    std::deque<bool> stopAnswers;      // whether to stop, when asked
+    std::deque<QString> fileAnswers;     // full paths; an empty one cancels the dialog
+    std::deque<QString> inputAnswers;    // an empty one cancels the input box
+    std::deque<bool> stopAnswers;        // whether to stop, when asked
+    std::deque<Answer> questionAnswers;  // to the other questions (replace, save changes)
     bool desktopTakesFiles = true;
     int unexpectedDialogs = 0;
 
@@ -32,6 +33,7 @@ class PersonScript {
     void WillCancelFileDialog() { fileAnswers.push_back({}); }
     void WillAnswer(const QString& answer) { inputAnswers.push_back(answer); }
     void WillAnswerStop(bool stop) { stopAnswers.push_back(stop); }
+    void WillAnswerQuestion(Answer answer) { questionAnswers.push_back(answer); }
 
   protected:
     // Takes the next file answer for request: the path and its last part, or nothing chosen.
@@ -57,6 +59,18 @@ class PersonScript {
         const bool stop = stopAnswers.front();
         stopAnswers.pop_front();
         return stop;
+    }
+
+    // The next answer to a question other than whether to stop; what closing the box gives when
+    // the script has none left.
+    Answer NextQuestionAnswer(Answers offered) {
+        if (questionAnswers.empty()) {
+            ++unexpectedDialogs;
+            return offered == Answers::YesNoCancel ? Answer::Cancel : Answer::No;
+        }
+        const Answer answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
     }
 
     bool OpenOnDesktop(const QString& path) {

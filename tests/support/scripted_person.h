@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages/ui_texts.h"
 #include "tests/support/person_script.h"
 #include "windows/progress.h"
 #include "windows/widget_person.h"
@@ -47,6 +48,8 @@ struct SeenQuestion {
     QString title;
     bool mainWindowEnabled;
     bool noIsDefault;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
 };
 
 struct SeenInputBox {
@@ -69,6 +72,10 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     // Called at every progress step (item or bytes) after the step has run its events, with the
     // status line then shown, until it returns true: how a test acts while work runs.
     std::function<bool(const QString& status)> duringWork;
+    // Called while the question whether to stop is up, before it is answered.
+    std::function<void()> whileAskedToStop;
+    // Called when the work has ended, just before the progress window goes.
+    std::function<void()> atProgressEnd;
 
     OpenFileAnswer ShowOpen(const OpenFileRequest& request) override {
         return AnswerFileDialog(request);
@@ -109,6 +116,13 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
         ActDuringWork();
     }
 
+    void ProgressEnd() override {
+        if (atProgressEnd) {
+            std::exchange(atProgressEnd, nullptr)();
+        }
+        WidgetPerson::ProgressEnd();
+    }
+
   protected:
     // The real dialogs are prepared by WidgetPerson; here they are answered instead of shown.
     int Exec(QDialog& dialog) override {
@@ -124,9 +138,26 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
         }
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         if (box != nullptr && box->standardButtons().testFlag(QMessageBox::Yes)) {
+            const QMessageBox::StandardButton defaultButton =
+                box->standardButton(box->defaultButton());
             questions.push_back({box->text(), box->windowTitle(), MainWindow().isEnabled(),
-                                 box->standardButton(box->defaultButton()) == QMessageBox::No});
-            return NextStopAnswer() ? QMessageBox::Yes : QMessageBox::No;
+                                 defaultButton == QMessageBox::No, box->standardButtons(),
+                                 defaultButton});
+            if (box->text() == QString::fromUtf8(texts::kStopQuestion)) {
+                if (whileAskedToStop) {
+                    whileAskedToStop();
+                }
+                return NextStopAnswer() ? QMessageBox::Yes : QMessageBox::No;
+            }
+            const bool withCancel = box->standardButtons().testFlag(QMessageBox::Cancel);
+            switch (NextQuestionAnswer(withCancel ? Answers::YesNoCancel : Answers::YesNo)) {
+                case Answer::Yes:
+                    return QMessageBox::Yes;
+                case Answer::No:
+                    return QMessageBox::No;
+                case Answer::Cancel:
+                    return QMessageBox::Cancel;
+            }
         }
         if (box != nullptr) {
             const MessageIcon icon = box->icon() == QMessageBox::Critical ? MessageIcon::Stop

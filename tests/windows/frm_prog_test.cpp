@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
 #include "app/command_line.h"
@@ -149,11 +150,14 @@ class FrmProgTest : public QObject {
     void saveStoresTheCompressionChoiceOnTheScreen();
     void stoppingASaveLeavesEverythingAsItWas_data();
     void stoppingASaveLeavesEverythingAsItWas();
+    void escapeAtEveryMomentOfASaveTellsTheTruth_data();
+    void escapeAtEveryMomentOfASaveTellsTheTruth();
     void stoppingAnOpenLeavesTheListAsItWas_data();
     void stoppingAnOpenLeavesTheListAsItWas();
     void membersAreListedWhileTheyAreWritten();
     void decliningTheStopLetsTheWorkFinish();
     void closeBoxDuringASaveStopsItThenCloses();
+    void questionsBeforeALoss();
 
   private:
     // Shows a new window and runs its load with commandLine.
@@ -442,6 +446,7 @@ void FrmProgTest::damagedArchive() {
     AddFile(QStringLiteral("keep.txt"), "kept");
     const QString work = QString::fromStdString(window_->WorkFolder());
     person_->fileAnswers.push_back(damaged);
+    person_->WillAnswerQuestion(Answer::No);  // the added member is not saved
     Click(window_->cmd(0));
 
     QCOMPARE(person_->messages.size(), std::size_t{1});
@@ -629,6 +634,7 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     Press(Qt::Key_Delete);
     QVERIFY(ListedMembers(*window_).isEmpty());
 
+    person_->WillAnswerQuestion(Answer::No);  // the delete is not saved
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window_->isVisible());
     window_->WaitForRetiredWorkFolders();
@@ -970,6 +976,107 @@ void FrmProgTest::stoppingASaveLeavesEverythingAsItWas() {
     QCOMPARE(person_->stopQuestions, 1);
 }
 
+void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth_data() {
+    QTest::addColumn<int>("method");
+    QTest::newRow("stored") << 0;
+    QTest::newRow("RLE") << 1;
+}
+
+// Escape and Yes at each progress step of a save, while the question is up as the archive takes
+// its name, and after that: what the window then says and shows is what is on disk.
+void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
+    QFETCH(int, method);
+    enum class Moment { Step, QuestionUpAtTheRename, AfterTheRename, Done };
+    Moment kind = Moment::Step;
+    int step = 0;
+    int stopsTried = 0;
+    while (kind != Moment::Done) {
+        Start();
+        AddFile(QStringLiteral("a.bin"), QByteArray(120000, 'a') + QByteArray(5000, 'x'));
+        AddFile(QStringLiteral("b.bin"), QByteArray(700, 'b'));
+        AddFile(QStringLiteral("d.bin"), QByteArray(3000, 'd'));
+        const QString archive = Path(QStringLiteral("moments.quob"));
+        QFile::remove(archive);
+        Type(window_->fl(), archive);
+        Click(window_->compr(method));
+        Click(window_->cmd(5));
+        const QByteArray before = ReadBytes(archive);
+        AddFile(QStringLiteral("c.bin"), QByteArray(90000, 'c'));
+        const QString expectedPath = Path(QStringLiteral("expected.quob"));
+        QuietObserver quiet;
+        QVERIFY(CreateArchive(window_->WorkFolder(), expectedPath.toStdString(),
+                              static_cast<std::uint8_t>(method), quiet));
+        const QByteArray saved = ReadBytes(expectedPath);
+        QVERIFY(QFile::remove(expectedPath));
+
+        // Every item and byte count of the save is a moment.
+        window_->SetReportInterval(std::chrono::milliseconds(0));
+        int steps = 0;
+        const auto pressEscape = [this] {
+            QTest::keyClick(person_->ProgressWindow(), Qt::Key_Escape);
+        };
+        if (kind == Moment::AfterTheRename) {
+            person_->atProgressEnd = pressEscape;
+        } else {
+            person_->duringWork = [&, this](const QString&) {
+                if (steps++ != step) {
+                    return false;
+                }
+                person_->WillAnswerStop(true);
+                if (kind == Moment::QuestionUpAtTheRename) {
+                    // The work reaches its point of no return while the person reads the question.
+                    person_->whileAskedToStop = [this] { QVERIFY(person_->PassPointOfNoReturn()); };
+                }
+                pressEscape();
+                return true;
+            };
+        }
+        Click(window_->cmd(5));
+        const QString moment =
+            QStringLiteral("method %1, moment %2 step %3").arg(method).arg(int(kind)).arg(step);
+        QVERIFY2(person_->unexpectedDialogs == 0, qPrintable(moment));
+        QVERIFY2(person_->ProgressWindow() == nullptr && window_->isEnabled(), qPrintable(moment));
+        switch (kind) {
+            case Moment::Step:
+                if (steps <= step) {
+                    // No step left: the save ran to its end untouched.
+                    QVERIFY2(ReadBytes(archive) == saved, qPrintable(moment));
+                    kind = Moment::QuestionUpAtTheRename;
+                    step = 0;
+                    continue;
+                }
+                // Stopped: nothing said, the previous archive kept, the edits still unsaved.
+                QVERIFY2(person_->messages.empty(), qPrintable(moment));
+                QVERIFY2(ReadBytes(archive) == before, qPrintable(moment));
+                QVERIFY2(window_->HasUnsavedChanges(), qPrintable(moment));
+                ++step;
+                ++stopsTried;
+                break;
+            case Moment::QuestionUpAtTheRename:
+                QCOMPARE(person_->stopQuestions, 1);
+                QCOMPARE(person_->messages.size(), std::size_t{1});
+                QCOMPARE(person_->messages.back().text,
+                         QStringLiteral("Архив уже сохранён: остановить было поздно."));
+                QCOMPARE(ReadBytes(archive), saved);
+                QVERIFY(!window_->HasUnsavedChanges());
+                kind = Moment::AfterTheRename;
+                break;
+            case Moment::AfterTheRename:
+                // Too late to stop: nothing is asked, the save ends.
+                QCOMPARE(person_->stopQuestions, 0);
+                QVERIFY(person_->messages.empty());
+                QCOMPARE(ReadBytes(archive), saved);
+                QVERIFY(!window_->HasUnsavedChanges());
+                kind = Moment::Done;
+                break;
+            case Moment::Done:
+                break;
+        }
+    }
+    // Every phase had its steps.
+    QVERIFY2(stopsTried >= 4, qPrintable(QString::number(stopsTried)));
+}
+
 void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("phase");
@@ -1000,6 +1107,7 @@ void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas() {
     InterruptIn(phase, false);
     person_->WillAnswerStop(true);
     person_->WillChooseFile(other);
+    person_->WillAnswerQuestion(Answer::No);  // keep.txt is not saved
     Click(window_->cmd(0));
 
     QCOMPARE(person_->stopQuestions, 1);
@@ -1038,6 +1146,7 @@ void FrmProgTest::membersAreListedWhileTheyAreWritten() {
         return true;
     };
     person_->WillChooseFile(other);
+    person_->WillAnswerQuestion(Answer::No);  // keep.txt is not saved
     Click(window_->cmd(0));
     QCOMPARE(listedWhileWriting, QStringList({"A.txt", "b.txt"}));
     QVERIFY(!enabledWhileWriting);
@@ -1087,6 +1196,8 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
 
     InterruptIn(QStringLiteral("Запаковка файлов..."), true);
     person_->WillAnswerStop(true);
+    // The stopped save left b.bin unsaved: closing asks, and No closes.
+    person_->WillAnswerQuestion(Answer::No);
     Click(window_->cmd(5));
 
     QCOMPARE(person_->stopQuestions, 1);
@@ -1094,8 +1205,64 @@ void FrmProgTest::closeBoxDuringASaveStopsItThenCloses() {
     QCOMPARE(ReadBytes(archive), before);
     QCOMPARE(FilesIn(files_->path()), besideArchive);
     QTRY_VERIFY(!window_->isVisible());
+    QCOMPARE(person_->questions.back().text,
+             QStringLiteral("Сохранить изменения в архиве «kept.quob»?"));
     window_->WaitForRetiredWorkFolders();
     QVERIFY(!QFileInfo::exists(work));
+}
+
+// Typing another archive's path and saving asks before replacing it; Enter opens the typed path;
+// closing with unsaved edits asks whether to save them.
+void FrmProgTest::questionsBeforeALoss() {
+    const QString members = Path(QStringLiteral("members"));
+    QVERIFY(QDir().mkpath(members));
+    WriteBytes(members + "/x.txt", "x");
+    const QString other = Path(QStringLiteral("b.quob"));
+    QuietObserver quiet;
+    QVERIFY(CreateArchive(members.toStdString(), other.toStdString(), kMethodRle, quiet));
+    const QByteArray otherBytes = ReadBytes(other);
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    const QString archive = Path(QStringLiteral("a.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(archive));
+    QVERIFY(person_->questions.empty());
+
+    window_->fl()->setFocus(Qt::OtherFocusReason);
+    Type(window_->fl(), other);
+    person_->WillAnswerQuestion(Answer::No);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(person_->questions.size(), std::size_t{1});
+    const SeenQuestion replace = person_->questions.back();
+    QCOMPARE(replace.text, QStringLiteral("Файл «b.quob» уже существует. Заменить его?"));
+    QCOMPARE(replace.title, QStringLiteral("quob2"));
+    QCOMPARE(replace.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(replace.defaultButton, QMessageBox::No);
+    QCOMPARE(ReadBytes(other), otherBytes);
+
+    Press(Qt::Key_Return);
+    QCOMPARE(ListedMembers(*window_), QStringList({"x.txt"}));
+    QCOMPARE(window_->fl()->text(), other);
+    QCOMPARE(person_->questions.size(), std::size_t{1});
+
+    window_->fl_list()->setFocus(Qt::OtherFocusReason);
+    Press(Qt::Key_Delete);
+    person_->WillAnswerQuestion(Answer::Cancel);
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(window_->isVisible());
+    const SeenQuestion unsaved = person_->questions.back();
+    QCOMPARE(unsaved.text, QStringLiteral("Сохранить изменения в архиве «b.quob»?"));
+    QCOMPARE(unsaved.title, QStringLiteral("quob2"));
+    QCOMPARE(unsaved.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(unsaved.defaultButton, QMessageBox::Yes);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvane Quob 1.1"));
+
+    person_->WillAnswerQuestion(Answer::No);
+    window_->close();
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(person_->questions.size(), std::size_t{3});
+    QCOMPARE(ReadBytes(other), otherBytes);
 }
 
 void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive_data() {
@@ -1128,6 +1295,7 @@ void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
         Click(window_->cmd(5));
     } else {
         person_->fileAnswers.push_back(archive);
+        person_->WillAnswerQuestion(Answer::No);  // c.bin is not saved
         Click(window_->cmd(0));
     }
     QTRY_VERIFY(!window_->isVisible());
