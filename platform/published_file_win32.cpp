@@ -48,9 +48,18 @@ std::string IndexOf(HANDLE file) {
                           information.nFileIndexLow);
 }
 
+// Whether the volume of file keeps streams beside a file's data; elsewhere a stream's name would
+// be taken for a file's own.
+bool KeepsStreams(HANDLE file) {
+    DWORD flags = 0;
+    return ::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                           0) &&
+           (flags & FILE_NAMED_STREAMS) != 0;
+}
+
 bool Mark(HANDLE file, const std::wstring& path) {
     const std::string index = IndexOf(file);
-    if (index.empty()) {
+    if (index.empty() || !KeepsStreams(file)) {
         return false;
     }
     const HANDLE stream = ::CreateFileW((path + kMarkStream).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -73,8 +82,11 @@ bool CarriesOurMark(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const std::string index = IndexOf(file);
+    const std::string index = KeepsStreams(file) ? IndexOf(file) : std::string();
     ::CloseHandle(file);
+    if (index.empty()) {
+        return false;
+    }
     const HANDLE stream = ::CreateFileW((path + kMarkStream).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,7 +97,7 @@ bool CarriesOurMark(const std::wstring& path) {
     DWORD read = 0;
     const bool readable = ::ReadFile(stream, mark, sizeof mark, &read, nullptr) != 0;
     ::CloseHandle(stream);
-    return readable && !index.empty() && std::string_view(mark, read) == index;
+    return readable && std::string_view(mark, read) == index;
 }
 
 // A call through the fault seam: false with the injected error set, or the call's own result.

@@ -144,6 +144,9 @@ void CopyMark(const std::string& from, const std::string& to) {
 // file), a live writer's temporary and another user's.
 TEST_F(PublishTest, OnlyOurDeadRunsTemporariesGoWithTheNextWriteThere) {
     const std::string folder = dir_.Make("shared");
+    if (!KeepsTemporaryMarks(folder)) {
+        GTEST_SKIP() << "this file system keeps no marks: dead runs' temporaries stay there";
+    }
     const std::map<std::string, std::string> planted = {
         {".quob-dead01", "a person's file of a temporary's shape"},
         {".quob-rle-dead02", "the shape earlier builds gave the codec's temporaries"},

@@ -87,6 +87,14 @@ class KillTest : public ::testing::Test {
         WriteFile(scratch_ / "small" / "tiny", "tiny");
     }
 
+    // The next run into folder has removed what killed runs left there, where the file system
+    // keeps the marks that prove them ours (elsewhere they are left, never guessed at).
+    static void ExpectDeadRunsCleared(const fs::path& folder) {
+        if (KeepsTemporaryMarks(folder)) {
+            EXPECT_EQ(TemporariesIn(folder), std::vector<std::string>{});
+        }
+    }
+
     // The moments, after the start, at which the kills of one command come: spread over how long
     // a whole run took.
     static std::vector<std::chrono::microseconds> Moments(Clock::duration whole) {
@@ -140,7 +148,7 @@ TEST_F(KillTest, PackKilledLeavesTheOldArchiveOrTheNewOneAndNothingAfterTheNextR
                         {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
                         capture_),
                 0);
-            EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+            ExpectDeadRunsCleared(out);
         }
         fs::remove_all(out);
     }
@@ -181,7 +189,7 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
                 EXPECT_TRUE(old || whole_member) << name << " is a part of a member";
             }
             ASSERT_EQ(RunTool(mode.binary, {"unpack", archive, dest.string()}, capture_), 0);
-            EXPECT_EQ(TemporariesIn(dest), std::vector<std::string>{});
+            ExpectDeadRunsCleared(dest);
             Files expected = members;
             expected["unrelated"] = "stays";
             EXPECT_EQ(FolderContents(dest), expected);
@@ -210,7 +218,7 @@ TEST_F(KillTest, RleEncodeKilledLeavesTheOldOutputOrTheWholeStream) {
                                (out / "other").string()},
                               capture_),
                       0);
-            EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+            ExpectDeadRunsCleared(out);
         }
         fs::remove_all(out);
     }
