@@ -5,7 +5,11 @@
 #                 and in the Russian locale, whose decimal comma and messages the person sees
 #   fuzz          the fuzz preset (clang, every target instrumented) and its suite, then each
 #                 libFuzzer harness for a fixed number of seeded runs
-# Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz" (the default), in that order.
+#   deb           the Debian packages by dpkg-buildpackage from a copy of the committed tree (the
+#                 suite left out: it ran above), then lintian --pedantic on the source and the
+#                 binary packages, failing on any error or warning
+#   reproducible  (on request) the packages built twice in two folders, compared byte for byte
+# Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz deb" (the default), in that order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -102,8 +106,33 @@ stage_fuzz() {
     rm -rf "$scratch"
 }
 
+stage_deb() {
+    local scratch
+    scratch="$(mktemp -d /tmp/quob-deb-ci.XXXXXX)"
+    mkdir "$scratch/quob"
+    git archive HEAD | tar -x -C "$scratch/quob"
+    (cd "$scratch" && dpkg-source -b quob >/dev/null)
+    (cd "$scratch/quob" && DEB_BUILD_OPTIONS="nocheck parallel=$(quob_jobs)" tools/build-deb.sh \
+        "$scratch/out" >"$scratch/build.log" 2>&1) || {
+        tail -n 40 "$scratch/build.log"
+        return 1
+    }
+    ls -l "$scratch/out"
+    local status=0
+    lintian --pedantic -I --fail-on error,warning --color never "$scratch"/quob_*.dsc \
+        "$scratch"/out/quob_*.changes >"$scratch/lintian.txt" 2>&1 || status=$?
+    # Its note that it runs as root is CI's own choice, not a finding.
+    grep -v '^running with root privileges' "$scratch/lintian.txt" || true
+    [ $status -eq 0 ] || return 1
+    rm -rf "$scratch"
+}
+
+stage_reproducible() {
+    tools/check-deb-reproducible.sh
+}
+
 total_started=$SECONDS
-for stage in ${QUOB_CI_STAGES:-asan unprivileged fuzz}; do
+for stage in ${QUOB_CI_STAGES:-asan unprivileged fuzz deb}; do
     echo "=== $stage"
     started=$SECONDS
     "stage_$stage"

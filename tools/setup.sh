@@ -15,10 +15,11 @@ QUOB_PACKAGES=(
     locales
     appstream man-db groff-base desktop-file-utils
 )
-# Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime; its tests as root
+# Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime, and checks the
+# Debian packages (whose Build-Depends tools/build-deb.sh installs) with lintian. Its tests as root
 # mount a small ext4 with blocks reserved for root, and the window is shown on a virtual display
 # where a session bus could be launched for it.
-QUOB_CI_PACKAGES=(clang libclang-rt-14-dev e2fsprogs xvfb dbus-x11)
+QUOB_CI_PACKAGES=(clang libclang-rt-14-dev lintian e2fsprogs xvfb dbus-x11)
 
 # The locale whose decimal comma the tests check.
 QUOB_TEST_LOCALE=ru_RU.UTF-8
@@ -46,6 +47,7 @@ quob_has_package() {
         man-db) command -v man ;;
         groff-base) command -v groff ;;
         desktop-file-utils) command -v desktop-file-validate ;;
+        lintian) command -v lintian ;;
         clang) command -v clang++ ;;
         e2fsprogs) command -v mkfs.ext4 || [ -x /sbin/mkfs.ext4 ] || [ -x /usr/sbin/mkfs.ext4 ] ;;
         xvfb) command -v Xvfb ;;
@@ -75,15 +77,13 @@ quob_missing_packages() {
     done
 }
 
-# Sets QUOB_AS_ROOT to the prefix that runs a command as root (empty when we are root); fails when
-# there is none. With "quiet", only a sudo that asks no password counts.
+# Sets QUOB_AS_ROOT to the prefix that runs a command as root (empty when we are root): sudo when
+# it asks no password, or when there is a terminal to ask on. Fails when there is none.
 quob_find_root() {
     QUOB_AS_ROOT=()
     [ "$(id -u)" -eq 0 ] && return 0
     command -v sudo >/dev/null || return 1
-    if sudo -n true 2>/dev/null; then
-        QUOB_AS_ROOT=(sudo)
-    elif [ "${1:-}" != quiet ] && [ -t 0 ]; then
+    if sudo -n true 2>/dev/null || [ -t 0 ]; then
         QUOB_AS_ROOT=(sudo)
     else
         return 1
@@ -99,11 +99,14 @@ quob_has_test_locale() {
     locale -a 2>/dev/null | grep -qix "ru_RU.utf-\?8"
 }
 
-# Generates the test locale where that is possible without asking; a missing locale only skips
-# the test that needs it.
+# Generates the test locale as root, or through sudo as the packages are installed; a missing
+# locale only skips the test that needs it. locale-gen lives in /usr/sbin, which a user's PATH
+# often lacks.
 quob_generate_test_locale() {
     quob_has_test_locale && return 0
-    if ! command -v locale-gen >/dev/null || [ ! -f /etc/locale.gen ] || ! quob_find_root quiet; then
+    local locale_gen
+    locale_gen=$(PATH="$PATH:/usr/sbin:/sbin" command -v locale-gen) || locale_gen=
+    if [ -z "$locale_gen" ] || [ ! -f /etc/locale.gen ] || ! quob_find_root; then
         echo "note: no $QUOB_TEST_LOCALE locale, its test will be skipped" \
             "(as root: enable it in /etc/locale.gen and run locale-gen)"
         return 0
@@ -114,7 +117,7 @@ quob_generate_test_locale() {
     elif ! grep -q "^$QUOB_TEST_LOCALE UTF-8" /etc/locale.gen; then
         echo "$QUOB_TEST_LOCALE UTF-8" | "${QUOB_AS_ROOT[@]}" tee -a /etc/locale.gen >/dev/null
     fi
-    "${QUOB_AS_ROOT[@]}" locale-gen >/dev/null
+    "${QUOB_AS_ROOT[@]}" "$locale_gen" >/dev/null
 }
 
 quob_install_missing() {
