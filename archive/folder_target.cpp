@@ -7,6 +7,7 @@
 #include "base/error_numbers.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
+#include "platform/folder_copy.h"
 
 namespace quob {
 
@@ -48,20 +49,16 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     names_ = names;
     taken_.clear();
     for (const std::string& name : names_) {
-        const std::string path = JoinPath(folder_, name);
-        const PathStatus status = StatusOf(path, false);
-        if (status.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
-        }
-        taken_.push_back(status.Exists());
         if (keepExisting_) {
-            continue;  // what stands there is kept, whatever it is
-        }
-        if (status.kind == PathKind::kOther) {
-            throw Error(kErrorTargetNotAFile, {.path = path, .reason = kReasonNothingWritten});
-        }
-        if (status.IsSameFileAs(archiveFile_)) {
-            throw Error(kErrorMemberIsTheArchive, {.path = archivePath_, .name = name});
+            // What stands there is kept, whatever it is, but a folder.
+            const PathStatus status = StatusOf(JoinPath(folder_, name), false);
+            if (status.kind == PathKind::kFolder) {
+                throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
+            }
+            taken_.push_back(status.Exists());
+        } else {
+            taken_.push_back(
+                RequireReplaceable(folder_, name, archiveFile_, archivePath_).Exists());
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "base/error.h"
@@ -66,58 +67,43 @@ FolderSize MeasureFolder(const std::string& folder) {
     return size;
 }
 
-// Fails, naming it, on the first file of source that would take the place of what it cannot
-// replace in destination.
-void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
-                                 const std::string& keepIntact, const PathStatus& intact) {
+// Calls visit with the name and the kind (a link not followed) of every entry of folder.
+void ForEachEntry(const std::string& folder,
+                  const std::function<void(const std::string&, const fs::file_status&)>& visit) {
     std::error_code failure;
-    fs::directory_iterator entries(source, failure);
+    fs::directory_iterator entries(folder, failure);
     if (failure) {
-        ThrowFilesystem(failure, source);
+        ThrowFilesystem(failure, folder);
     }
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         const fs::file_status status = entry.symlink_status(failure);
         if (failure) {
-            ThrowFilesystem(failure, JoinPath(source, name));
+            ThrowFilesystem(failure, JoinPath(folder, name));
         }
-        const std::string to = JoinPath(destination, name);
-        const PathStatus there = StatusOf(to, false);
-        if (fs::is_directory(status)) {
-            if (there.kind == PathKind::kFolder) {
-                CheckEveryFileMayBeReplaced(JoinPath(source, name), to, keepIntact, intact);
-            }
-            continue;
-        }
-        if (!fs::is_regular_file(status)) {
-            continue;
-        }
-        if (there.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, {.path = destination, .name = name});
-        }
-        if (there.kind == PathKind::kOther) {
-            throw Error(kErrorTargetNotAFile, {.path = to, .reason = kReasonNothingWritten});
-        }
-        if (there.IsSameFileAs(intact)) {
-            throw Error(kErrorMemberIsTheArchive, {.path = keepIntact, .name = name});
-        }
+        visit(name, status);
     }
 }
 
+// Fails, naming it, on the first file of source that would take the place of what it cannot
+// replace in destination.
+void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
+                                 const PathStatus& intact, const std::string& intactPath) {
+    ForEachEntry(source, [&](const std::string& name, const fs::file_status& status) {
+        if (fs::is_regular_file(status)) {
+            RequireReplaceable(destination, name, intact, intactPath);
+        } else if (fs::is_directory(status) &&
+                   StatusOf(JoinPath(destination, name), false).kind == PathKind::kFolder) {
+            CheckEveryFileMayBeReplaced(JoinPath(source, name), JoinPath(destination, name), intact,
+                                        intactPath);
+        }
+    });
+}
+
 void CopyFolderContents(const std::string& source, const std::string& destination) {
-    std::error_code failure;
-    fs::directory_iterator entries(source, failure);
-    if (failure) {
-        ThrowFilesystem(failure, source);
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
+    ForEachEntry(source, [&](const std::string& name, const fs::file_status& status) {
         const std::string from = JoinPath(source, name);
         const std::string to = JoinPath(destination, name);
-        const fs::file_status status = entry.symlink_status(failure);
-        if (failure) {
-            ThrowFilesystem(failure, from);
-        }
         if (fs::is_regular_file(status)) {
             CopyFileReplacing(from, to);
         } else if (fs::is_directory(status)) {
@@ -127,10 +113,26 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
             CopyFolderContents(from, to);
         }
         // Links, pipes and devices are not members' content; copying a pipe would block.
-    }
+    });
 }
 
 }  // namespace
+
+PathStatus RequireReplaceable(const std::string& folder, const std::string& name,
+                              const PathStatus& intact, const std::string& intactPath) {
+    const std::string path = JoinPath(folder, name);
+    const PathStatus status = StatusOf(path, false);
+    if (status.kind == PathKind::kFolder) {
+        throw Error(kErrorMemberIsFolder, {.path = folder, .name = name});
+    }
+    if (status.kind == PathKind::kOther) {
+        throw Error(kErrorTargetNotAFile, {.path = path, .reason = kReasonNothingWritten});
+    }
+    if (status.IsSameFileAs(intact)) {
+        throw Error(kErrorMemberIsTheArchive, {.path = intactPath, .name = name});
+    }
+    return status;
+}
 
 void CopyFolderTree(const std::string& source, const std::string& destination,
                     const std::string& keepIntact) {
@@ -144,8 +146,9 @@ void CopyFolderTree(const std::string& source, const std::string& destination,
     const FolderSize size = MeasureFolder(source);
     RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
     if (FolderExists(destination)) {
-        CheckEveryFileMayBeReplaced(source, destination, keepIntact,
-                                    keepIntact.empty() ? PathStatus() : StatusOf(keepIntact, true));
+        CheckEveryFileMayBeReplaced(source, destination,
+                                    keepIntact.empty() ? PathStatus() : StatusOf(keepIntact, true),
+                                    keepIntact);
     } else {
         CreateFolders(destination);
     }
