@@ -7,7 +7,7 @@
 #include "base/error_numbers.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
-#include "platform/folder_copy.h"
+#include "platform/replaceable.h"
 
 namespace quob {
 

@@ -10,6 +10,7 @@
 #include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
+#include "platform/replaceable.h"
 
 namespace quob {
 namespace {
@@ -117,22 +118,6 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 }
 
 }  // namespace
-
-PathStatus RequireReplaceable(const std::string& folder, const std::string& name,
-                              const PathStatus& intact, const std::string& intactPath) {
-    const std::string path = JoinPath(folder, name);
-    const PathStatus status = StatusOf(path, false);
-    if (status.kind == PathKind::kFolder) {
-        throw Error(kErrorMemberIsFolder, {.path = folder, .name = name});
-    }
-    if (status.kind == PathKind::kOther) {
-        throw Error(kErrorTargetNotAFile, {.path = path, .reason = kReasonNothingWritten});
-    }
-    if (status.IsSameFileAs(intact)) {
-        throw Error(kErrorMemberIsTheArchive, {.path = intactPath, .name = name});
-    }
-    return status;
-}
 
 void CopyFolderTree(const std::string& source, const std::string& destination,
                     const std::string& keepIntact) {

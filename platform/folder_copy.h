@@ -1,21 +1,11 @@
 #pragma once
 
 // Copying a folder with everything in it, for extracting the work folder to a place the person
-// names, and the rule for what a batch of files written into a folder may replace.
+// names.
 
 #include <string>
 
-#include "platform/files.h"
-
 namespace quob {
-
-// For a batch of files about to be written into folder, checked before the first: throws
-// quob::Error, changing nothing, when the file name would take the place of what no copy may
-// replace there: a folder (kErrorMemberIsFolder), a device, FIFO or socket (kErrorTargetNotAFile,
-// saying that nothing was written), or the file `intact` (kErrorMemberIsTheArchive: the archive
-// the batch comes from, named intactPath). Returns what stands at that place now.
-PathStatus RequireReplaceable(const std::string& folder, const std::string& name,
-                              const PathStatus& intact, const std::string& intactPath);
 
 // Creates destination (with missing parents) when needed and copies every regular file and
 // subfolder of source into it, replacing files of the same name, then flushes destination to
