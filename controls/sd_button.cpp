@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
@@ -30,6 +31,14 @@ constexpr int kFocusMarkInset = 3;
 // A change of window or a popup takes the focus away and gives it back; the mark stays as it was.
 bool KeepsFocusMark(Qt::FocusReason reason) {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// True while a control that had the focus is being disabled: Qt then hands the focus on as if
+// by Tab, but no key was pressed.
+bool focusHandedOn = false;
+
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 void TellAssistiveTechnology(QObject* button, QAccessible::Event event) {
@@ -130,7 +139,12 @@ bool SDButton::Enabled() const {
 }
 
 void SDButton::SetEnabled(bool vNewEnable) {
-    setEnabled(vNewEnable);
+    {
+        const bool handing = focusHandedOn;
+        focusHandedOn = handing || (!vNewEnable && hasFocus());
+        setEnabled(vNewEnable);
+        focusHandedOn = handing;
+    }
     emit PropertyChanged(QStringLiteral("Enabled"));
     qint16 rest = 2;
     DrawPal(rest);
@@ -360,7 +374,7 @@ void SDButton::paintEvent(QPaintEvent*) {
 
 void SDButton::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !focusHandedOn) {
         keyboardFocus_ = true;
     } else if (!KeepsFocusMark(reason)) {
         keyboardFocus_ = false;
@@ -370,11 +384,72 @@ void SDButton::focusInEvent(QFocusEvent* event) {
 }
 
 void SDButton::focusOutEvent(QFocusEvent* event) {
+    CancelKeyPress();
     if (!KeepsFocusMark(event->reason())) {
         keyboardFocus_ = false;
     }
     QWidget::focusOutEvent(event);
     update();
+}
+
+void SDButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && !spaceHeld_) {
+            spaceHeld_ = true;
+            pal_MouseDown();
+        }
+        event->accept();
+        return;
+    }
+    if (plain && IsEnterKey(event->key())) {
+        if (!event->isAutoRepeat() && !spaceHeld_) {
+            PressFromKeyboard();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SDButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && spaceHeld_) {
+        spaceHeld_ = false;
+        ReleaseWithoutMouse();
+        event->accept();
+        emit Click(index_);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void SDButton::PressFromKeyboard() {
+    pal_MouseDown();
+    ReleaseWithoutMouse();
+    emit Click(index_);
+}
+
+void SDButton::ReleaseWithoutMouse() {
+    Relayout();
+    if (mouseInside_) {
+        qint16 hover = 0;
+        DrawPal(hover);
+    }
+}
+
+// Space held when the control loses the keyboard or the use of it: no click comes of it.
+void SDButton::CancelKeyPress() {
+    if (spaceHeld_) {
+        spaceHeld_ = false;
+        ReleaseWithoutMouse();
+    }
+}
+
+void SDButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        CancelKeyPress();
+    }
+    QWidget::changeEvent(event);
 }
 
 void SDButton::resizeEvent(QResizeEvent* event) {

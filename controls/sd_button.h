@@ -90,6 +90,12 @@ class SDButton : public QWidget {
     // defaults are not stored.
     void WriteProperties(PropertyBag& bag) const;
 
+    // A press from the keyboard, as Enter gives it: the mouse's press and release, then Click.
+    void PressFromKeyboard();
+
+    // Whether the focus mark shows: the focus came by Tab or Backtab.
+    bool FocusMarked() const { return keyboardFocus_ && hasFocus(); }
+
     // Replaces the source of the pointer position (QCursor::pos by default).
     void SetPointerSource(PointerSource source);
 
@@ -116,6 +122,11 @@ class SDButton : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Space presses the button while it is held and clicks on release; Enter clicks at once.
+    // Both go the mouse's way: the pressed face, the toggle of Mode 1, one Click.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -124,6 +135,10 @@ class SDButton : public QWidget {
     void pal_MouseDown();
     void pal_MouseMove();
     void pal_MouseUp();
+    // The release of a press that did not come from the mouse: the hover face only while the
+    // pointer is over the control.
+    void ReleaseWithoutMouse();
+    void CancelKeyPress();
     void Arrow_MouseDown();
     void Arrow_MouseUp();
 
@@ -147,6 +162,7 @@ class SDButton : public QWidget {
     // The focus came by Tab or Backtab: only then is it marked, so a click shows the faces as
     // they are.
     bool keyboardFocus_ = false;
+    bool spaceHeld_ = false;
 
     QImage surface_;
     std::map<int, QImage> stl1_;

@@ -137,6 +137,8 @@ class FrmProgTest : public QObject {
     void keysRunTheCommandsOfEnabledButtons();
     void keysFollowTheFocus();
     void focusMarkOnlyWhenReachedByKeyboard();
+    void listShowsItHasTheKeyboard();
+    void keysPressTheButtonsAndChooseTheCompression();
     void assistiveTechnologyNamesEveryControl();
     void qtDialogsSpeakTheDesktopsLanguage();
     void chooseStartsInTheFolderOfTheLastArchive();
@@ -705,6 +707,92 @@ void FrmProgTest::focusMarkOnlyWhenReachedByKeyboard() {
     rle->setFocus(Qt::MouseFocusReason);
     QCOMPARE(rle->grab().toImage(), rleBefore);
     QCOMPARE(choose->grab().toImage(), rest);
+}
+
+// Space and Enter press the focused button as a click does; the arrows choose within the
+// compression pair; a disabled button handing the focus on leaves no focus mark.
+void FrmProgTest::keysPressTheButtonsAndChooseTheCompression() {
+    StartActive();
+    window_->fl_list()->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->cmd(1));
+    WriteBytes(Path(QStringLiteral("a.txt")), "aaaa");
+    person_->WillChooseFile(Path(QStringLiteral("a.txt")));
+    Press(Qt::Key_Space);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    WriteBytes(Path(QStringLiteral("b.txt")), "b");
+    person_->WillChooseFile(Path(QStringLiteral("b.txt")));
+    Press(Qt::Key_Return);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+
+    // Tab to "Алгоритм RLE", then an arrow: "Без сжатия" has the keyboard, marked, and is chosen.
+    window_->cmd(5)->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);  // "Распаковать" is off: no archive yet
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->compr(1));
+    Press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), window_->compr(0));
+    QVERIFY(window_->compr(0)->FocusMarked());
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    const QString archive = Path(QStringLiteral("keys.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+    for (const int key : {int(Qt::Key_Right), int(Qt::Key_Left), int(Qt::Key_Down)}) {
+        const bool noneBefore = window_->compr(0)->Check();
+        Press(key);
+        QCOMPARE(window_->compr(0)->Check(), !noneBefore);
+        QCOMPARE(window_->compr(1)->Check(), noneBefore);
+    }
+
+    // A click on "Удалить" for each member: the last one's delete disables the buttons from
+    // "Удалить" on, and the focus they hand on carries no mark.
+    window_->fl_list()->SetCurrentRow(0);
+    Click(window_->cmd(2));
+    window_->fl_list()->SetCurrentRow(0);
+    Click(window_->cmd(2));
+    QVERIFY(ListedMembers(*window_).isEmpty());
+    auto* focused = qobject_cast<SDButton*>(QApplication::focusWidget());
+    QVERIFY(focused != nullptr && focused->Enabled());
+    QVERIFY(!focused->FocusMarked());
+}
+
+// With the keyboard the list frames its current row, however the focus came; without it, not.
+void FrmProgTest::listShowsItHasTheKeyboard() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    AddFile(QStringLiteral("b.txt"), "b");
+    MemberList* list = window_->fl_list();
+    // As on desktops whose selection looks the same in an active view and an inactive one.
+    QPalette colours = list->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base, QPalette::Text}) {
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    }
+    list->setPalette(colours);
+    window_->cmd(0)->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();  // the list lays its rows out
+    const QImage without = list->viewport()->grab().toImage();
+    list->setFocus(Qt::MouseFocusReason);
+    QVERIFY(list->hasFocus());
+    const QImage with = list->viewport()->grab().toImage();
+    QVERIFY(with != without);
+    // A dotted frame in the row's text colour, on the current row only.
+    const QRect current = list->visualRect(Row(list, 0));
+    const QRgb text = colours.color(QPalette::HighlightedText).rgb();
+    int framed = 0;
+    for (int x = current.left(); x <= current.right(); ++x) {
+        framed += with.pixel(x, current.top()) == text && without.pixel(x, current.top()) != text;
+    }
+    QVERIFY2(framed > current.width() / 3, qPrintable(QString::number(framed)));
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                QVERIFY2(current.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void FrmProgTest::assistiveTechnologyNamesEveryControl() {
