@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,11 +89,24 @@ class KillTest : public ::testing::Test {
     }
 
     // The next run into folder has removed what killed runs left there, where the file system
-    // keeps the marks that prove them ours (elsewhere they are left, never guessed at).
+    // keeps the marks that prove them ours (elsewhere they are left, never guessed at). A run
+    // killed between making a temporary's name and marking it leaves an empty file that nothing
+    // proves ours: it stays, as any other file of that name would.
     static void ExpectDeadRunsCleared(const fs::path& folder) {
-        if (KeepsTemporaryMarks(folder)) {
-            EXPECT_EQ(TemporariesIn(folder), std::vector<std::string>{});
+        if (!KeepsTemporaryMarks(folder)) {
+            return;
         }
+        std::vector<std::string> left;
+        for (const std::string& name : TemporariesIn(folder)) {
+            const fs::path path = folder / name;
+            const bool unmarkedAndEmpty =
+                fs::file_size(path) == 0 &&
+                ::getxattr(path.c_str(), "user.quob.temporary", nullptr, 0) < 0;
+            if (!unmarkedAndEmpty) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
     }
 
     // The moments, after the start, at which the kills of one command come: spread over how long
@@ -192,7 +206,11 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
             ExpectDeadRunsCleared(dest);
             Files expected = members;
             expected["unrelated"] = "stays";
-            EXPECT_EQ(FolderContents(dest), expected);
+            Files left = FolderContents(dest);
+            std::erase_if(left, [](const auto& entry) {
+                return entry.first.rfind(".quob-", 0) == 0;  // judged just above
+            });
+            EXPECT_EQ(left, expected);
         }
     }
 }
