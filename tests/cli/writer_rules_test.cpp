@@ -74,7 +74,14 @@ TEST(WriterRules, FilesOfATemporarysShapeThatNoRunMadeSurviveEveryWriter) {
                                                         {".quob-rle-mem456", "def"}};
     const std::map<std::string, std::string> own = {{".quob-abc123", "a person's file"},
                                                     {".quob-rle-abc123", "another"}};
-    for (const Writer& writer : EveryWriter()) {
+    std::vector<Writer> writers = EveryWriter();
+    // An edit rewrites the archive at output, which is made there first.
+    writers.push_back({"rename", [](const TempFolder& folder, const std::string& output) {
+                           WriteFile(folder / "plain", "aaaaaaaaaabc");
+                           EXPECT_EQ(RunQuob({"add", output, folder / "plain"}).exitCode, 0);
+                           return std::vector<std::string>{"rename", output, "plain", "other"};
+                       }});
+    for (const Writer& writer : writers) {
         SCOPED_TRACE(writer.label);
         TempFolder folder;
         const std::string out = folder.Make("out");

@@ -205,7 +205,7 @@ TEST_F(KillTest, EditsKilledLeaveThePreviousArchiveOrTheEditedOne) {
                             {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
                             capture_),
                     0);
-                EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+                ExpectDeadRunsCleared(out);
             }
         }
     }
