@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
 #include "base/error.h"
@@ -11,6 +10,9 @@
 #include "platform/files.h"
 #include "platform/published_file.h"
 #include "platform/replaceable.h"
+#ifdef _WIN32
+#include "platform/win32_support.h"
+#endif
 
 namespace quob {
 namespace {
@@ -21,16 +23,25 @@ namespace fs = std::filesystem;
     ThrowErrno(failure.value(), path);
 }
 
+// A UTF-8 path as the library takes it: narrow text on Windows would be read in the ANSI code page.
+fs::path LibraryPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(win32::Wide(path));
+#else
+    return fs::path(path);
+#endif
+}
+
 // Whether `inner` is `outer` or lies somewhere below it, judged on resolved paths.
-bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
+bool IsSameOrInside(const std::string& outer, const std::string& inner) {
     std::error_code failure;
-    const fs::path resolvedOuter = fs::weakly_canonical(outer, failure);
+    const fs::path resolvedOuter = fs::weakly_canonical(LibraryPath(outer), failure);
     if (failure) {
-        ThrowFilesystem(failure, outer.string());
+        ThrowFilesystem(failure, outer);
     }
-    const fs::path resolvedInner = fs::weakly_canonical(inner, failure);
+    const fs::path resolvedInner = fs::weakly_canonical(LibraryPath(inner), failure);
     if (failure) {
-        ThrowFilesystem(failure, inner.string());
+        ThrowFilesystem(failure, inner);
     }
     auto outerPart = resolvedOuter.begin();
     auto innerPart = resolvedInner.begin();
@@ -51,38 +62,14 @@ struct FolderSize {
 };
 
 // The regular files a copy of folder would write, in all its sub-folders.
-FolderSize MeasureFolder(const std::string& folder) {
-    FolderSize size;
-    std::error_code failure;
-    for (auto entry = fs::recursive_directory_iterator(folder, failure);
-         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
-        const fs::file_status status = entry->symlink_status(failure);
-        if (!failure && fs::is_regular_file(status)) {
-            size.bytes += entry->file_size(failure);
+void MeasureFolder(const std::string& folder, FolderSize& size) {
+    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+        if (entry.kind == PathKind::kRegular) {
+            size.bytes += entry.size;
             ++size.files;
+        } else if (entry.kind == PathKind::kFolder) {
+            MeasureFolder(JoinPath(folder, entry.name), size);
         }
-    }
-    if (failure) {
-        ThrowFilesystem(failure, folder);
-    }
-    return size;
-}
-
-// Calls visit with the name and the kind (a link not followed) of every entry of folder.
-void ForEachEntry(const std::string& folder,
-                  const std::function<void(const std::string&, const fs::file_status&)>& visit) {
-    std::error_code failure;
-    fs::directory_iterator entries(folder, failure);
-    if (failure) {
-        ThrowFilesystem(failure, folder);
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        const fs::file_status status = entry.symlink_status(failure);
-        if (failure) {
-            ThrowFilesystem(failure, JoinPath(folder, name));
-        }
-        visit(name, status);
     }
 }
 
@@ -90,31 +77,32 @@ void ForEachEntry(const std::string& folder,
 // replace in destination.
 void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
                                  const PathStatus& intact, const std::string& intactPath) {
-    ForEachEntry(source, [&](const std::string& name, const fs::file_status& status) {
-        if (fs::is_regular_file(status)) {
-            RequireReplaceable(destination, name, intact, intactPath);
-        } else if (fs::is_directory(status) &&
-                   StatusOf(JoinPath(destination, name), false).kind == PathKind::kFolder) {
-            CheckEveryFileMayBeReplaced(JoinPath(source, name), JoinPath(destination, name), intact,
-                                        intactPath);
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        if (entry.kind == PathKind::kRegular) {
+            RequireReplaceable(destination, entry.name, intact, intactPath);
+        } else if (entry.kind == PathKind::kFolder) {
+            const std::string to = JoinPath(destination, entry.name);
+            if (StatusOf(to, false).kind == PathKind::kFolder) {
+                CheckEveryFileMayBeReplaced(JoinPath(source, entry.name), to, intact, intactPath);
+            }
         }
-    });
+    }
 }
 
 void CopyFolderContents(const std::string& source, const std::string& destination) {
-    ForEachEntry(source, [&](const std::string& name, const fs::file_status& status) {
-        const std::string from = JoinPath(source, name);
-        const std::string to = JoinPath(destination, name);
-        if (fs::is_regular_file(status)) {
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        const std::string from = JoinPath(source, entry.name);
+        const std::string to = JoinPath(destination, entry.name);
+        if (entry.kind == PathKind::kRegular) {
             CopyFileReplacing(from, to);
-        } else if (fs::is_directory(status)) {
+        } else if (entry.kind == PathKind::kFolder) {
             if (!FolderExists(to)) {
                 CreateFolder(to);
             }
             CopyFolderContents(from, to);
         }
         // Links, pipes and devices are not members' content; copying a pipe would block.
-    });
+    }
 }
 
 }  // namespace
@@ -128,7 +116,8 @@ void CopyFolderTree(const std::string& source, const std::string& destination,
         throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
     CheckLinksOnTheWay(destination, kReasonNothingWritten);
-    const FolderSize size = MeasureFolder(source);
+    FolderSize size;
+    MeasureFolder(source, size);
     RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
     if (FolderExists(destination)) {
         CheckEveryFileMayBeReplaced(source, destination,
