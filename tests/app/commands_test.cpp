@@ -1034,9 +1034,11 @@ TEST_F(CommandsTest, ExtractRefusesBeforeCopyingWhatItMayNotReplace) {
     };
     const Case cases[] = {
         {"the archive's folder", Root(), [] {}, "это сам архив"},
+#ifndef _WIN32
         {"a FIFO in a member's place", other,
          [&] { ASSERT_EQ(::mkfifo((other + "/b.txt").c_str(), 0600), 0); },
          "не является обычным файлом"},
+#endif
         {"a folder in a member's place", other,
          [&] {
              std::filesystem::remove(other + "/b.txt");
@@ -1086,6 +1088,9 @@ TEST_F(CommandsTest, FilesOfATemporarysShapeBesideTheWindowsWritesStay) {
 // A stranger's link to their own folder anywhere on the way through a shared sticky folder: the
 // window neither saves nor extracts through it.
 TEST_F(CommandsTest, SaveAndExtractRefuseAStrangersLinkOnTheWayThroughASharedStickyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no sticky folders and no owners of links to tell apart";
+#else
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "needs root to make a link that belongs to another user";
     }
@@ -1106,6 +1111,7 @@ TEST_F(CommandsTest, SaveAndExtractRefuseAStrangersLinkOnTheWayThroughASharedSti
         EXPECT_TRUE(OnlyStopMessage().contains(Utf8("ссылка другого пользователя"))) << destination;
     }
     EXPECT_EQ(EntryNames(theirs), std::set<std::string>{});
+#endif
 }
 
 TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {
