@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "tests/support/qt_files.h"
 #include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
@@ -291,7 +292,13 @@ void FrmProgTest::layout() {
 
 void FrmProgTest::startState() {
     Start();
-    QCOMPARE(window_->fl()->text(), home_.path() + QStringLiteral("/Новый архив.quob"));
+    // Windows takes the home folder from the user's profile, not from HOME.
+#ifdef _WIN32
+    const QString home = QDir::homePath();
+#else
+    const QString home = home_.path();
+#endif
+    QCOMPARE(window_->fl()->text(), home + QStringLiteral("/Новый архив.quob"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1100000"));
     QVERIFY(!window_->compr(0)->Check());
     QVERIFY(window_->compr(1)->Check());
@@ -577,8 +584,9 @@ void FrmProgTest::doubleClickOpensTheMember() {
     const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(person_->openedOnDesktop,
-             std::vector<QString>({QString::fromStdString(window_->WorkFolder()) + "/b.txt"}));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>({QString::fromStdString(JoinPath(window_->WorkFolder(), "b.txt"))}));
 }
 
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
@@ -622,7 +630,9 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     const QString work = QString::fromStdString(window_->WorkFolder());
     Press(Qt::Key_Return);
     Press(Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(person_->openedOnDesktop, std::vector<QString>(2, work + "/c.txt"));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>(2, QString::fromStdString(JoinPath(work.toStdString(), "c.txt"))));
 
     const QString archive = Path(QStringLiteral("keys.quob"));
     Type(window_->fl(), archive);
