@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -142,6 +143,7 @@ class FrmProgTest : public QObject {
     void keysPressTheButtonsAndChooseTheCompression();
     void assistiveTechnologyNamesEveryControl();
     void screenReaderSeesWindowsAndOneFocus();
+    void buttonsLookDisabledWhileTheWindowIs();
     void qtDialogsSpeakTheDesktopsLanguage();
     void chooseStartsInTheFolderOfTheLastArchive();
     void renameBoxIsWideEnoughForTheName();
@@ -940,6 +942,43 @@ void FrmProgTest::screenReaderSeesWindowsAndOneFocus() {
              qPrintable(barActions.join(u',')));
     QVERIFY(!barSettable);
     QVERIFY2(barShows.endsWith(u'%'), qPrintable(barShows));
+}
+
+namespace {
+
+// The colours of the caption piece of button, as it is shown now.
+QSet<QRgb> CaptionColours(SDButton* button) {
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect caption = button->findChild<QWidget*>(QStringLiteral("txt"))->geometry();
+    QSet<QRgb> colours;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            colours.insert(shot.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    return colours;
+}
+
+}  // namespace
+
+// While a save runs the window is disabled: "Выбрать", enabled itself, shows a grey caption.
+void FrmProgTest::buttonsLookDisabledWhileTheWindowIs() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    Type(window_->fl(), Path(QStringLiteral("a.quob")));
+    SDButton* choose = window_->cmd(0);
+    const QSet<QRgb> usable = CaptionColours(choose);
+    QVERIFY(usable.contains(qRgb(0, 0, 0)));
+    QSet<QRgb> working;
+    person_->duringWork = [&](const QString&) {
+        working = CaptionColours(choose);
+        return true;
+    };
+    Click(window_->cmd(5));
+    QVERIFY(choose->Enabled());
+    QVERIFY(!working.contains(qRgb(0, 0, 0)));
+    QVERIFY(working.contains(qRgb(100, 100, 100)));
+    QCOMPARE(CaptionColours(choose), usable);
 }
 
 void FrmProgTest::qtDialogsSpeakTheDesktopsLanguage() {
