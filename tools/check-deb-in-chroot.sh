@@ -25,7 +25,8 @@ fail() {
     exit 1
 }
 check() { echo "ok: $*"; }
-trap 'fail "line $LINENO: $BASH_COMMAND (status $?)"' ERR
+# Also what fails outside a check; a command substitution's failure is the main shell's to report.
+trap '[ "$BASHPID" != $$ ] || fail "line $LINENO: $BASH_COMMAND (status $?)"' ERR
 
 [ "$(id -u)" -eq 0 ] || fail "run as root (debootstrap, chroot and mount need it)"
 command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
@@ -138,7 +139,7 @@ what_would_come() {
                 done
                 count=$((count + 1)) kib=$((kib + ${size:-0}))
             done
-            echo "$count packages, $((kib / 1024)) MiB installed"
+            echo "$count packages, $((kib / 1024)).$((kib % 1024 * 10 / 1024)) MiB installed"
         }' sh "$@"
 }
 
@@ -270,7 +271,7 @@ for _ in $(seq 1 60); do
     sleep 0.25
 done
 # xdg-open waits for the program it started; end that one (a child, or a grandchild through sh).
-for pid in $(pgrep -P "$opener_pid") $(pgrep -P "$opener_pid" | xargs -r -n1 pgrep -P); do
+for pid in $(pgrep -P "$opener_pid" || true) $(pgrep -P "$opener_pid" | xargs -r -n1 pgrep -P || true); do
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = quob-gui ] && kill "$pid"
 done
 wait "$opener_pid" 2>/dev/null || true
