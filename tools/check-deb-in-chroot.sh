@@ -126,21 +126,18 @@ what_would_come() {
     shift
     # shellcheck disable=SC2016  # expanded by the shell inside
     in_root "$system" sh -c '
-        apt-get install -s "$@" | sed -n "s/^Inst \([^ ]*\) (\([^ ]*\) .*/\1 \2/p" | {
-            count=0 kib=0
-            while read -r package version; do
-                size=$(apt-cache show --no-all-versions "$package=$version" 2>/dev/null |
-                    sed -n "s/^Installed-Size: //p" | head -n 1)
-                for deb in "$@"; do
-                    case $deb in *.deb)
-                        [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] &&
-                            size=$(dpkg-deb -f "$deb" Installed-Size) ;;
-                    esac
-                done
-                count=$((count + 1)) kib=$((kib + ${size:-0}))
-            done
-            echo "$count packages, $((kib / 1024)).$((kib % 1024 * 10 / 1024)) MiB installed"
-        }' sh "$@"
+        apt-get install -s "$@" | sed -n "s/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p" >/tmp/would-come
+        count=$(wc -l </tmp/would-come)
+        for deb in "$@"; do
+            case $deb in *.deb)
+                echo "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size)"
+                sed -i "/^$(dpkg-deb -f "$deb" Package)=/d" /tmp/would-come ;;
+            esac
+        done >/tmp/would-come.sizes
+        xargs -r apt-cache show --no-all-versions </tmp/would-come >>/tmp/would-come.sizes
+        awk -v count="$count" "/^Installed-Size:/ { kib += \$2 }
+            END { printf \"%d packages, %.1f MiB installed\\n\", count, kib / 1024 }" /tmp/would-come.sizes
+        rm -f /tmp/would-come /tmp/would-come.sizes' sh "$@"
 }
 
 installed_packages() { in_root "$1" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | sed -n 's/^ii *//p' | sort; }
@@ -242,8 +239,12 @@ chroot "$work/use" env -i PATH=/usr/bin:/bin HOME=/root \
     Xvfb -displayfd 1 -nolisten tcp >"$work/display" 2>"$xvfb_log" &
 xvfb_pid=$!
 xvfb_alive() {
-    kill -0 "$xvfb_pid" 2>/dev/null ||
-        fail "the X server died (display ${display:-not yet chosen}): $(tail -n 5 "$xvfb_log")"
+    kill -0 "$xvfb_pid" 2>/dev/null && return 0
+    local status=0
+    wait "$xvfb_pid" || status=$?
+    xvfb_pid=
+    fail "the X server died (display :${display:-not yet chosen}, exit status $status):" \
+        "$(tail -n 5 "$xvfb_log")"
 }
 display=
 for _ in $(seq 1 40); do
