@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace quob {
@@ -46,6 +47,14 @@ std::unique_ptr<SourceView> MemorySource::View(std::uint64_t offset, std::size_t
 
 std::unique_ptr<ByteSource> MemorySource::Slice(std::uint64_t offset, std::uint64_t size) {
     return std::make_unique<MemorySource>(data_ + offset, static_cast<std::size_t>(size));
+}
+
+void ByteSink::WriteAhead(std::uint64_t, const std::uint8_t*, std::size_t) {
+    throw std::logic_error("this sink cannot write ahead");
+}
+
+void ByteSink::AppendWrittenAhead(std::uint64_t) {
+    throw std::logic_error("this sink cannot write ahead");
 }
 
 std::uint64_t ByteSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {

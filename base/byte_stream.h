@@ -54,6 +54,15 @@ class ByteSink {
     // Appends every byte of `in` and returns how many there were. Sinks that have a faster way
     // (a copy between two files inside the kernel) override it.
     virtual std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress);
+
+    // Sinks that can take bytes at positions (a regular file, memory) say so here, so that a
+    // writer that knows the layout of what it appends can write its parts in any order:
+    // WriteAhead puts n bytes `distance` bytes past the end of what was appended so far, and
+    // AppendWrittenAhead(n) then appends the first n bytes past that end, every one of which must
+    // have been written ahead. Nothing may be appended in between. The defaults refuse.
+    virtual bool WritesAhead() { return false; }
+    virtual void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n);
+    virtual void AppendWrittenAhead(std::uint64_t n);
 };
 
 // An input held in memory by the caller; it must outlive the source.

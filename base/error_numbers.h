@@ -67,6 +67,21 @@ enum ErrorNumber : int {
     kErrorNotAStream = -1234101,
     // pack to "-" while standard output is a terminal.
     kErrorArchiveToTerminal = -1234102,
+    // unpack -O, and rle encode to "-", while standard output is a terminal.
+    kErrorMembersToTerminal = -1234103,
+    kErrorStreamToTerminal = -1234104,
+    // An archive to be read from "-" while standard input is a terminal.
+    kErrorArchiveFromTerminal = -1234105,
+    // A member named on the command line that the archive does not hold; path: the archive,
+    // name: the name as given.
+    kErrorNotInArchive = -1234106,
+    // unpack -k: a file of a member's name is in the folder and stays; path: that file.
+    kErrorOldFileKept = -1234107,
+    // Two files that would be stored under one name; path: the first, name: the member's name,
+    // detail: the second.
+    kErrorSameMemberTwice = -1234108,
+    // add: a file to add is the archive itself; path: the file.
+    kErrorArchiveIntoItself = -1234109,
 
     // Memory ran out where no more particular text applies.
     kErrorOutOfMemory = -1234200,

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "cli/terminal_names.h"
 #include "cli/tool_streams.h"
 #include "codec/rle_stream.h"
 #include "platform/scratch_space.h"
@@ -16,6 +17,9 @@ namespace {
 }  // namespace
 
 void RunRleEncode(const std::string& input, const std::string& output) {
+    if (output == "-" && IsTerminal(stdout)) {
+        throw Error(kErrorStreamToTerminal, {.path = kStandardOutputName});
+    }
     ReReadableInput in(input);
     AtomicOutput out(output);
     TemporaryScratchSpace scratch;
@@ -26,10 +30,9 @@ void RunRleEncode(const std::string& input, const std::string& output) {
 void RunRleDecode(const std::string& input, const std::string& output) {
     ReReadableInput in(input);
     try {
-        if (IsStreamOutput(output)) {
-            // What reaches a pipe or device cannot be taken back, so check the whole stream first.
-            RleCheckStream(in.Source());
-        }
+        // A stream is checked as it is decoded: a pipe or device may have received the start of
+        // the output when a fault half way ends the command, with its message and exit status; a
+        // file output is published only when complete.
         AtomicOutput out(output);
         RleDecode(in.Source(), out.Sink());
         out.Commit();

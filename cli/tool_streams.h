@@ -8,7 +8,6 @@
 
 #include "codec/rle_stream.h"
 #include "platform/fd_io.h"
-#include "platform/mapped_file.h"
 #include "platform/published_file.h"
 
 namespace quob::cli {
@@ -17,8 +16,10 @@ namespace quob::cli {
 inline constexpr const char* kStandardInputName = "стандартный ввод";
 inline constexpr const char* kStandardOutputName = "стандартный вывод";
 
-// An input the codec may read more than once. "-" is standard input: read in place when it is a
-// regular file (from its current offset), otherwise copied to an unlinked temporary file first;
+// An input the codec may read more than once, read with pread into the codec's own reused
+// buffers: no page faults and no mappings to undo, and a file cut short meanwhile is an error,
+// not a signal. "-" is standard input: read as it is when it is a regular file (from its current
+// offset), otherwise copied to an unlinked temporary file first;
 // a named pipe or device is copied the same way. Throws quob::Error when the input cannot be
 // opened or read.
 class ReReadableInput {
@@ -28,7 +29,7 @@ class ReReadableInput {
 
   private:
     UniqueFd owned_;
-    std::unique_ptr<MappedFileSource> source_;
+    std::unique_ptr<FileRangeSource> source_;
 };
 
 // True for an output written as the bytes come, which cannot take back what it received:

@@ -1,7 +1,9 @@
-// Encoder: a first parse measures the stream and keeps sections 1 and 2, in memory while they
-// are small and in scratch files beyond that; the data section is then written by
-// walking the input with those counts. When no scratch file can be used, the count sections
-// are produced by parsing the input again, once per section, so memory stays bounded either way.
+// Encoder. A first scan measures the stream. Where the output takes bytes at positions (a
+// regular file, memory), a second scan then writes all three sections in place, each through a
+// buffer of its own. Elsewhere (a pipe, a device) the sections must come in order: the first scan
+// keeps sections 1 and 2, in memory while they are small and in scratch files beyond that, and
+// a second scan writes the data section. When no scratch file can be used, the count sections
+// are produced by scanning the input again, once per section, so memory stays bounded either way.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include "codec/count_section.h"
 #include "codec/rle_engine.h"
 #include "codec/rle_stream.h"
-#include "codec/segment_parser.h"
+#include "codec/segment_scan.h"
 
 namespace quob {
 
@@ -23,16 +25,14 @@ namespace {
 // Counts up to this size stay in memory (a few percent of a large mixed input); beyond it they go
 // to scratch files, so memory stays bounded.
 constexpr std::uint64_t kInMemorySectionsCap = std::uint64_t{24} << 20;
-constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
+// Counts are handed to their section this many at a time.
+constexpr std::size_t kCountRoom = 4096;
 
 enum class CountStore {
-    kNone,     // only measured: the sections are parsed again when written
+    kNone,     // only measured: the sections are scanned again when written
     kMemory,   // kept in memory
     kSpilled,  // kept in scratch files
 };
-
-// Counts are taken in place this many at a time.
-constexpr std::size_t kCountRoom = 4096;
 
 struct EncodePlan {
     // The count sections of an input of `size` bytes take at most about half of it.
@@ -42,16 +42,14 @@ struct EncodePlan {
             std::clamp<std::uint64_t>(size / 2 + 16, kCountRoom, CountSection::kLargestBlock));
     }
 
-    ParseTotals totals;
+    ScanTotals totals;
     std::uint64_t inputSize = 0;
     CountStore store = CountStore::kMemory;
     CountSection lengths;
     CountSection repeats;
 
     std::uint64_t EncodedSize() const {
-        return inputSize == 0
-                   ? 0
-                   : 2 + totals.lengthsSize + totals.repeatsSize + inputSize - totals.repeatedBytes;
+        return inputSize == 0 ? 0 : 2 + totals.lengthsSize + totals.repeatsSize + totals.dataSize;
     }
     void DropCounts() {
         store = CountStore::kNone;
@@ -66,10 +64,12 @@ class PassProgress {
     PassProgress(const RleProgress& progress, std::uint64_t size, int passes)
         : progress_(progress), size_(size), passes_(static_cast<std::uint64_t>(passes)) {}
     void StartPass(int index) { pass_ = static_cast<std::uint64_t>(index); }
-    void operator()(std::uint64_t done) const {
-        if (progress_) {
-            progress_((pass_ * size_ + done) / passes_);
+    RleProgress Pass(int index) {
+        StartPass(index);
+        if (!progress_) {
+            return {};
         }
+        return [this](std::uint64_t done) { progress_((pass_ * size_ + done) / passes_); };
     }
 
   private:
@@ -79,48 +79,142 @@ class PassProgress {
     std::uint64_t pass_ = 0;
 };
 
-// Room for counts nobody keeps.
-struct DiscardedCounts {
-    std::uint8_t lengths[kCountRoom];
-    std::uint8_t repeats[kCountRoom];
+// A section nobody keeps.
+class DiscardedSection final : public SectionTarget {
+  public:
+    void Drain(SectionCursor& cursor) override {
+        cursor.at = room_.get();
+        cursor.end = room_.get() + kCountRoom;
+    }
+    void Finish(SectionCursor&) override {}
+
+  private:
+    AlignedBuffer room_ = AllocateBuffer(kCountRoom);
 };
 
-// Keeps the count sections of the plan while they fit in memory or scratch files.
+// A section written straight to the output.
+class SinkSection final : public SectionTarget {
+  public:
+    explicit SinkSection(BufferedSink& out) : out_(out) {}
+    void Drain(SectionCursor& cursor) override {
+        Take(cursor);
+        std::size_t room = 0;
+        std::uint8_t* at = out_.Room(room);
+        if (room < kScanRoom) {
+            out_.Flush();
+            at = out_.Room(room);
+        }
+        cursor.at = at;
+        cursor.end = at + room;
+        given_ = at;
+    }
+    void Finish(SectionCursor& cursor) override { Take(cursor); }
+
+  private:
+    void Take(SectionCursor& cursor) {
+        if (given_ != nullptr) {
+            out_.Commit(static_cast<std::size_t>(cursor.at - given_));
+            given_ = nullptr;
+        }
+    }
+
+    BufferedSink& out_;
+    std::uint8_t* given_ = nullptr;
+};
+
+// A section written ahead into the output at its place in the stream.
+class AheadSection final : public SectionTarget {
+  public:
+    AheadSection(ByteSink& out, std::uint64_t distance, std::uint64_t size)
+        : out_(out),
+          distance_(distance),
+          capacity_(static_cast<std::size_t>(
+              std::clamp<std::uint64_t>(size + kScanRoom, 4 * kScanRoom, kAheadBuffer))),
+          buffer_(AllocateBuffer(capacity_)) {}
+    void Drain(SectionCursor& cursor) override {
+        if (cursor.at == nullptr) {
+            cursor.at = buffer_.get();
+        } else if (static_cast<std::size_t>(buffer_.get() + capacity_ - cursor.at) < kScanRoom) {
+            WriteOut(cursor);
+        }
+        cursor.end = buffer_.get() + capacity_;
+    }
+    void Finish(SectionCursor& cursor) override { WriteOut(cursor); }
+
+  private:
+    static constexpr std::size_t kAheadBuffer = std::size_t{1} << 20;
+
+    void WriteOut(SectionCursor& cursor) {
+        const auto n = static_cast<std::size_t>(cursor.at - buffer_.get());
+        if (n > 0) {
+            out_.WriteAhead(distance_, buffer_.get(), n);
+            distance_ += n;
+        }
+        cursor.at = buffer_.get();
+    }
+
+    ByteSink& out_;
+    std::uint64_t distance_;
+    std::size_t capacity_;
+    AlignedBuffer buffer_;
+};
+
+// Keeps the count sections of the plan while they fit in memory or scratch files: spills both
+// before they would grow past the memory share, or drops them when they cannot be spilled.
 class KeptCounts {
   public:
-    KeptCounts(EncodePlan& plan, ScratchSpace* scratch) : plan_(plan), scratch_(scratch) {}
+    KeptCounts(EncodePlan& plan, ScratchSpace* scratch)
+        : plan_(plan),
+          scratch_(scratch),
+          lengths_(*this, plan.lengths),
+          repeats_(*this, plan.repeats) {}
 
-    std::size_t Reserve(std::uint8_t*& lengths, std::uint8_t*& repeats) {
-        MakeRoom(2 * kCountRoom);
-        if (plan_.store == CountStore::kNone) {
-            lengths = discarded_.lengths;
-            repeats = discarded_.repeats;
-        } else {
-            lengths = plan_.lengths.Room(kCountRoom);
-            repeats = plan_.repeats.Room(kCountRoom);
-        }
-        return kCountRoom;
+    void Attach(ScanOutputs& outputs) {
+        outputs.lengths.target = &lengths_;
+        outputs.repeats.target = &repeats_;
     }
-    void Commit(std::size_t n) {
-        if (plan_.store != CountStore::kNone) {
-            plan_.lengths.Commit(n);
-            plan_.repeats.Commit(n);
-        }
-    }
-    void Long(std::uint64_t literals, std::uint64_t repeats) {
-        MakeRoom(literals / 255 + repeats / 255 + 2);
-        if (plan_.store != CountStore::kNone) {
-            plan_.lengths.Append(literals);
-            plan_.repeats.Append(repeats);
+    void Finish() {
+        if (plan_.store == CountStore::kSpilled &&
+            !(plan_.lengths.Finish() && plan_.repeats.Finish())) {
+            plan_.DropCounts();
         }
     }
 
   private:
-    // Spills the sections before they would grow past the memory share, or drops them when
-    // they cannot be spilled.
-    void MakeRoom(std::uint64_t bytes) {
+    class Section final : public SectionTarget {
+      public:
+        Section(KeptCounts& owner, CountSection& section) : owner_(owner), section_(section) {}
+        void Drain(SectionCursor& cursor) override {
+            Take(cursor);
+            owner_.MakeRoom();
+            if (owner_.plan_.store == CountStore::kNone) {
+                owner_.discarded_.Drain(cursor);
+                return;
+            }
+            given_ = section_.Room(kCountRoom);
+            cursor.at = given_;
+            cursor.end = given_ + kCountRoom;
+        }
+        void Finish(SectionCursor& cursor) override { Take(cursor); }
+
+      private:
+        void Take(SectionCursor& cursor) {
+            if (given_ != nullptr) {
+                if (owner_.plan_.store != CountStore::kNone) {
+                    section_.Commit(static_cast<std::size_t>(cursor.at - given_));
+                }
+                given_ = nullptr;
+            }
+        }
+
+        KeptCounts& owner_;
+        CountSection& section_;
+        std::uint8_t* given_ = nullptr;
+    };
+
+    void MakeRoom() {
         if (plan_.store == CountStore::kMemory &&
-            plan_.lengths.Size() + plan_.repeats.Size() + bytes > kInMemorySectionsCap) {
+            plan_.lengths.Size() + plan_.repeats.Size() + 2 * kCountRoom > kInMemorySectionsCap) {
             if (plan_.lengths.Spill(scratch_) && plan_.repeats.Spill(scratch_)) {
                 plan_.store = CountStore::kSpilled;
             } else {
@@ -131,159 +225,75 @@ class KeptCounts {
 
     EncodePlan& plan_;
     ScratchSpace* scratch_;
-    DiscardedCounts discarded_;
+    Section lengths_;
+    Section repeats_;
+    DiscardedSection discarded_;
 };
 
 // Measures the input; keepCounts: keep the count sections for writing them.
 void Measure(ByteSource& in, bool keepCounts, ScratchSpace* scratch, EncodePlan& plan,
-             const PassProgress& progress) {
+             const RleProgress& progress) {
     plan.inputSize = in.Size();
     plan.store = keepCounts ? CountStore::kMemory : CountStore::kNone;
+    ScanOutputs outputs;
     KeptCounts counts(plan, scratch);
-    plan.totals = ParseSegments(in, counts, progress);
-    if (plan.store == CountStore::kSpilled && !(plan.lengths.Finish() && plan.repeats.Finish())) {
-        plan.DropCounts();
+    if (keepCounts) {
+        counts.Attach(outputs);
     }
+    plan.totals = ScanSegments(in, outputs, progress);
+    counts.Finish();
 }
 
-// Copies the literal stretches of the input to out, skipping the repeated bytes.
-class DataSectionWriter {
-  public:
-    DataSectionWriter(ByteSource& in, BufferedSink& out)
-        : cursor_(in, 0, kDataCursorBlock), out_(out), size_(in.Size()) {}
-
-    void Segment(std::uint64_t literals, std::uint64_t repeats) {
-        cursor_.CopyTo(out_, literals, 0);
-        cursor_.Skip(repeats);
-    }
-
-    // Writes `count` segments whose counts come from the two readers. This is the encoder's
-    // second loop: where a segment's counts are one byte each, its literals at most 16 bytes and
-    // all of its bytes buffered, whole batches run on plain pointers, each literal stretch moved
-    // as one 16-byte copy (the buffers have slack behind them); the rest goes through Segment().
-    void Segments(CountSection::Reader& lengths, CountSection::Reader& repeats,
-                  std::uint64_t count) {
-        while (count > 0) {
-            std::size_t lengthsBuffered = 0;
-            std::size_t repeatsBuffered = 0;
-            const std::uint8_t* const lp = lengths.Buffered(lengthsBuffered);
-            const std::uint8_t* const rp = repeats.Buffered(repeatsBuffered);
-            std::size_t available = 0;
-            const std::uint8_t* const window = cursor_.Buffered(available);
-            std::size_t room = 0;
-            std::uint8_t* const first = out_.Room(room);
-            const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(
-                {count, lengthsBuffered, repeatsBuffered, room / kShortStretch}));
-            const std::uint8_t* from = window;
-            const std::uint8_t* const fromEnd = window + available;
-            std::uint8_t* to = first;
-            std::size_t k = 0;
-            for (; k < limit; ++k) {
-                const unsigned literalCount = lp[k];
-                const unsigned repeatCount = rp[k];
-                // literalCount - 1 wraps for 0, which only an FF chain ends in.
-                if (literalCount - 1 >= kShortStretch || repeatCount == 0xFF ||
-                    literalCount + repeatCount > static_cast<std::size_t>(fromEnd - from)) {
-                    break;
-                }
-                Copy16(to, from);
-                to += literalCount;
-                from += literalCount + repeatCount;
-            }
-            lengths.Advance(k);
-            repeats.Advance(k);
-            cursor_.Advance(static_cast<std::size_t>(from - window));
-            out_.Commit(static_cast<std::size_t>(to - first));
-            count -= k;
-            if (k == 0) {
-                Segment(lengths.Next(), repeats.Next());
-                --count;
-            }
-        }
-    }
-
-    void Finish() { cursor_.CopyTo(out_, size_ - cursor_.Position(), 0); }
-    std::uint64_t Position() const { return cursor_.Position(); }
-
-  private:
-    static constexpr std::size_t kShortStretch = 16;
-
-    static void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
-
-    SourceCursor cursor_;
-    BufferedSink& out_;
-    std::uint64_t size_;
-};
+void WriteData(ByteSource& in, BufferedSink& out, const RleProgress& progress) {
+    SinkSection data(out);
+    ScanOutputs outputs;
+    outputs.data.target = &data;
+    ScanSegments(in, outputs, progress);
+}
 
 void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassProgress& progress) {
     out.Put(plan.totals.zeroCount);
     plan.lengths.WriteTo(out);
     out.Put(0);
     plan.repeats.WriteTo(out);
-    progress.StartPass(1);
-    DataSectionWriter data(in, out);
-    CountSection::Reader lengthReader(plan.lengths);
-    CountSection::Reader repeatReader(plan.repeats);
-    // Progress comes between batches of segments, so about every few MiB of input.
-    constexpr std::uint64_t kProgressBatch = std::uint64_t{1} << 16;
-    for (std::uint64_t left = plan.totals.segments; left > 0;) {
-        const std::uint64_t count = std::min(left, kProgressBatch);
-        data.Segments(lengthReader, repeatReader, count);
-        left -= count;
-        progress(data.Position());
-    }
-    data.Finish();
+    WriteData(in, out, progress.Pass(1));
 }
-
-// Writes one count section straight to the output while the input is parsed again.
-template <bool kLengths>
-class CountsToSink {
-  public:
-    explicit CountsToSink(BufferedSink& out) : out_(out) {}
-    std::size_t Reserve(std::uint8_t*& lengths, std::uint8_t*& repeats) {
-        std::size_t room = 0;
-        std::uint8_t* const target = out_.Room(room);
-        lengths = kLengths ? target : discarded_.lengths;
-        repeats = kLengths ? discarded_.repeats : target;
-        return std::min(room, kCountRoom);
-    }
-    void Commit(std::size_t n) { out_.Commit(n); }
-    void Long(std::uint64_t literals, std::uint64_t repeats) {
-        out_.PutCount(kLengths ? literals : repeats);
-    }
-
-  private:
-    BufferedSink& out_;
-    DiscardedCounts discarded_;
-};
-
-// Writes the data section while the input is parsed again.
-class DataToSink {
-  public:
-    explicit DataToSink(DataSectionWriter& data) : data_(data) {}
-    std::size_t Reserve(std::uint8_t*&, std::uint8_t*&) { return 0; }
-    void Commit(std::size_t) {}
-    void Long(std::uint64_t literals, std::uint64_t repeats) { data_.Segment(literals, repeats); }
-
-  private:
-    DataSectionWriter& data_;
-};
 
 void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
                    PassProgress& progress) {
     out.Put(plan.totals.zeroCount);
-    progress.StartPass(3);
-    CountsToSink<true> lengths(out);
-    ParseSegments(in, lengths, progress);
-    out.Put(0);
-    progress.StartPass(4);
-    CountsToSink<false> repeats(out);
-    ParseSegments(in, repeats, progress);
-    progress.StartPass(5);
-    DataSectionWriter data(in, out);
-    DataToSink segments(data);
-    ParseSegments(in, segments, progress);
-    data.Finish();
+    for (const bool lengths : {true, false}) {
+        SinkSection section(out);
+        DiscardedSection other;
+        ScanOutputs outputs;
+        outputs.lengths.target = lengths ? static_cast<SectionTarget*>(&section) : &other;
+        outputs.repeats.target = lengths ? static_cast<SectionTarget*>(&other) : &section;
+        ScanSegments(in, outputs, progress.Pass(lengths ? 3 : 4));
+        if (lengths) {
+            out.Put(0);
+        }
+    }
+    WriteData(in, out, progress.Pass(5));
+}
+
+// Writes the whole stream of the measured input into its place ahead in out.
+void WriteAhead(ByteSource& in, const EncodePlan& plan, ByteSink& out,
+                const RleProgress& progress) {
+    const ScanTotals& totals = plan.totals;
+    const std::uint8_t zeroCount = totals.zeroCount;
+    const std::uint8_t terminator = 0;
+    out.WriteAhead(0, &zeroCount, 1);
+    out.WriteAhead(1 + totals.lengthsSize, &terminator, 1);
+    const std::uint64_t repeatsAt = 2 + totals.lengthsSize;
+    AheadSection lengths(out, 1, totals.lengthsSize);
+    AheadSection repeats(out, repeatsAt, totals.repeatsSize);
+    AheadSection data(out, repeatsAt + totals.repeatsSize, totals.dataSize);
+    ScanOutputs outputs;
+    outputs.lengths.target = &lengths;
+    outputs.repeats.target = &repeats;
+    outputs.data.target = &data;
+    ScanSegments(in, outputs, progress);
+    out.AppendWrittenAhead(plan.EncodedSize());
 }
 
 }  // namespace
@@ -295,7 +305,8 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     // Measuring is the first half of the reported progress when the stream is written too.
     PassProgress measureProgress(progress, size, out ? 2 : 1);
     EncodePlan plan(size);
-    Measure(in, out != nullptr, scratch, plan, measureProgress);
+    const bool ahead = out != nullptr && size > 0 && out->WritesAhead();
+    Measure(in, out != nullptr && !ahead, scratch, plan, measureProgress.Pass(0));
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {
         return result;
@@ -303,8 +314,17 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     if (onMeasured) {
         onMeasured(result.encodedSize);
     }
-    BufferedSink sink(*out, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                BufferedSink::kDefaultCapacity, result.encodedSize)));
+    if (ahead) {
+        WriteAhead(in, plan, *out, measureProgress.Pass(1));
+        if (progress) {
+            progress(size);
+        }
+        return result;
+    }
+    // The scan asks for room of whole vectors at a time, so the buffer is never tiny.
+    BufferedSink sink(
+        *out, static_cast<std::size_t>(std::clamp<std::uint64_t>(result.encodedSize, 4 * kScanRoom,
+                                                                 BufferedSink::kDefaultCapacity)));
     if (plan.store != CountStore::kNone) {
         PassProgress writeProgress(progress, size, 2);
         WriteKept(in, plan, sink, writeProgress);

@@ -224,6 +224,24 @@ std::string DescribeError(const Error& failure, PathMention mention) {
                    ": это она сама или папка внутри неё.";
         case kErrorArchiveToTerminal:
             return "Архив не выводится на терминал: направьте стандартный вывод в файл или канал.";
+        case kErrorMembersToTerminal:
+            return "Файлы архива не выводятся на терминал: направьте стандартный вывод в файл "
+                   "или канал.";
+        case kErrorStreamToTerminal:
+            return "Поток RLE не выводится на терминал: направьте стандартный вывод в файл или "
+                   "канал.";
+        case kErrorArchiveFromTerminal:
+            return "Архив не читается с терминала: направьте в стандартный ввод файл или канал.";
+        case kErrorNotInArchive:
+            return "Файла " + name + " нет в архиве" + path.Mention(" ") + ".";
+        case kErrorOldFileKept:
+            return "Файл" + path.Mention(" ") + " уже есть и не заменён.";
+        case kErrorArchiveIntoItself:
+            return path.Either("Файл" + path.Mention(" ") + " — это", "Это") +
+                   " сам архив: в себя он не добавляется.";
+        case kErrorSameMemberTwice:
+            return path.Either("Файл" + path.Mention(" ") + " и файл ", "Этот файл и файл ") +
+                   Quoted(facts.detail) + " попали бы в архив под одним именем " + name + ".";
         case kErrorNotAStream:
             return path.Either("Файл" + path.Mention(" ") + " не является", "Не является") +
                    " потоком RLE Quorvane QUOB.";

@@ -156,6 +156,43 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string
     }
 }
 
+std::int64_t PositionForWritesAhead(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_APPEND) != 0) {
+        return -1;
+    }
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+void WriteAllAt(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t n,
+                const std::string& pathForMessages) {
+    while (n > 0) {
+        const int injected = InjectedFault(FaultyCall::Write);
+        const ssize_t put = injected != 0 ? (errno = injected, -1)
+                                          : ::pwrite(fd, data, n, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno, pathForMessages);
+        }
+        data += put;
+        offset += static_cast<std::uint64_t>(put);
+        n -= static_cast<std::size_t>(put);
+    }
+}
+
+void MoveWritePosition(int fd, std::uint64_t position, const std::string& pathForMessages) {
+    if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+}
+
 UniqueFd CreateAnonymousFile() {
     const std::string folder = TempFolderBase();
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

@@ -120,9 +120,14 @@ class FdSink final : public ByteSink {
     void CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length, const std::string& inPath,
                   const CopyProgress& progress = {});
     std::uint64_t BytesWritten() const { return written_ + used_; }
+    // A regular file takes bytes ahead of its end at positions (pwrite).
+    bool WritesAhead() override;
+    void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) override;
+    void AppendWrittenAhead(std::uint64_t n) override;
 
   private:
     void WriteOut(const std::uint8_t* data, std::size_t n);
+    std::uint64_t AheadBase();
 
     int fd_;
     std::string path_;
@@ -131,6 +136,8 @@ class FdSink final : public ByteSink {
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     bool kernelCopyWorks_ = true;
+    int writesAhead_ = -1;         // unknown until asked
+    std::int64_t aheadBase_ = -1;  // the file position the bytes written ahead count from
 };
 
 // 0666 without the bits of the process's umask: the mode a newly created file would get. Read

@@ -26,4 +26,15 @@ std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint6
                          const std::string& inPath, const std::string& outPath,
                          const CopyProgress& progress, bool& works);
 
+// The position at which fd, a regular file written at its position (not appending), stands;
+// -1 for anything else, where writes at positions are not used.
+std::int64_t PositionForWritesAhead(int fd);
+
+// Writes all n bytes at offset, leaving the descriptor's position alone; throws like WriteAll.
+void WriteAllAt(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t n,
+                const std::string& pathForMessages);
+
+// Sets the descriptor's position; throws quob::Error naming the path.
+void MoveWritePosition(int fd, std::uint64_t position, const std::string& pathForMessages);
+
 }  // namespace quob

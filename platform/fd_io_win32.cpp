@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <random>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -172,6 +173,19 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t n, const std::string
         data += put;
         n -= put;
     }
+}
+
+// Files are written in order here: the writers that would write ahead append instead.
+std::int64_t PositionForWritesAhead(int) {
+    return -1;
+}
+
+void WriteAllAt(int, std::uint64_t, const std::uint8_t*, std::size_t, const std::string&) {
+    throw std::logic_error("files are not written ahead on this system");
+}
+
+void MoveWritePosition(int, std::uint64_t, const std::string&) {
+    throw std::logic_error("files are not written ahead on this system");
 }
 
 UniqueFd CreateAnonymousFile() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -104,6 +105,36 @@ void FdSink::Flush() {
     const std::size_t pending = used_;
     used_ = 0;
     WriteOut(buffer_.get(), pending);
+}
+
+bool FdSink::WritesAhead() {
+    if (writesAhead_ < 0) {
+        writesAhead_ = PositionForWritesAhead(fd_) >= 0 ? 1 : 0;
+    }
+    return writesAhead_ == 1;
+}
+
+std::uint64_t FdSink::AheadBase() {
+    if (aheadBase_ < 0) {
+        if (used_ > 0) {
+            Flush();
+        }
+        aheadBase_ = PositionForWritesAhead(fd_);
+        if (aheadBase_ < 0) {
+            throw std::logic_error("this file cannot be written ahead");
+        }
+    }
+    return static_cast<std::uint64_t>(aheadBase_);
+}
+
+void FdSink::WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) {
+    WriteAllAt(fd_, AheadBase() + distance, data, n, path_);
+}
+
+void FdSink::AppendWrittenAhead(std::uint64_t n) {
+    MoveWritePosition(fd_, AheadBase() + n, path_);
+    written_ += n;
+    aheadBase_ = -1;
 }
 
 void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,

@@ -13,6 +13,8 @@
 #include "app/startup.h"
 #include "base/error.h"
 #include "messages/ui_texts.h"
+#include "platform/files.h"
+#include "tests/support/environment.h"
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
@@ -20,6 +22,10 @@
 
 namespace quob {
 namespace {
+
+QUrl UrlOf(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
 
 using namespace std::string_literals;
 
@@ -126,8 +132,10 @@ class CommandsTest : public FileFixture {
 
 TEST_F(CommandsTest, LoadMakesLockedPrivateWorkFolderAndOnlyChooseAndAddEnabled) {
     ASSERT_FALSE(Work().empty());
-    EXPECT_EQ(Work().rfind(base_ + "/QUOB05TEMPLY", 0), 0u);
-    EXPECT_EQ(ModeOf(Work()), 0700u);
+    EXPECT_EQ(Work().rfind(JoinPath(base_, "QUOB05TEMPLY"), 0), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(ModeOf(Work()), 0700u);  // Windows keeps a user's temporary folder to that user
+#endif
     EXPECT_TRUE(EntryNames(Work()).empty());
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
     EXPECT_FALSE(state_.ComprCheck(0));
@@ -151,12 +159,12 @@ TEST_F(CommandsTest, SecondInstanceGetsItsOwnFolderAndStartUpKeepsTheFirst) {
     WriteFile(first + "/a.txt", "a");
     const std::string leftover = MakeFolder(base_ + "/QUOB05TEMPLY11317,5");
 
-    const char* saved = std::getenv("TMP");
-    const std::string savedTmp = saved ? saved : "";
-    ::setenv("TMP", base_.c_str(), 1);
     bool shown = false;
-    Main([&] { shown = true; });
-    saved ? ::setenv("TMP", savedTmp.c_str(), 1) : ::unsetenv("TMP");
+    {
+        const test::SavedEnvironment saved({"TMP"});
+        test::SavedEnvironment::Set("TMP", base_);
+        Main([&] { shown = true; });
+    }
 
     EXPECT_TRUE(shown);
     EXPECT_FALSE(Exists(leftover));
@@ -273,10 +281,12 @@ TEST_F(CommandsTest, AddThatCannotOrNeedNotHappenChangesNothing) {
               QString::fromStdString("Файл «" + sources_ + "/typed-but-missing» не найден."));
     EXPECT_EQ(Take(), before);
 
+#ifndef _WIN32  // where the name cannot be a file's either
     // A name the archive cannot store is refused with a message.
     Add("what?.txt", "q");
     EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
     EXPECT_EQ(Take(), before);
+#endif
 }
 
 TEST_F(CommandsTest, AddWhoseCopyFailsListsNothing) {
@@ -289,8 +299,8 @@ TEST_F(CommandsTest, AddWhoseCopyFailsListsNothing) {
 }
 
 TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     const std::string locked = sources_ + "/locked.txt";
     WriteFile(locked, "secret");
@@ -307,18 +317,22 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
     WriteFile(sources_ + "/b.txt", "b");
     WriteFile(sources_ + "/m.txt", "new");
     WriteFile(sources_ + "/.hidden", "h");
-    WriteFile(sources_ + "/what?.txt", "q");
     MakeFolder(sources_ + "/folder");
     ASSERT_TRUE(state_.Select(0));
 
-    commands_->AddFiles({QString::fromStdString(sources_ + "/what?.txt"),
-                         QString::fromStdString(sources_ + "/folder"),
-                         QString::fromStdString(sources_ + "/.hidden"),
-                         QString::fromStdString(sources_ + "/m.txt"),
-                         QString::fromStdString(sources_ + "/b.txt")});
+    QStringList paths{
+        QString::fromStdString(sources_ + "/folder"), QString::fromStdString(sources_ + "/.hidden"),
+        QString::fromStdString(sources_ + "/m.txt"), QString::fromStdString(sources_ + "/b.txt")};
+#ifndef _WIN32  // where the name cannot be a file's either
+    WriteFile(sources_ + "/what?.txt", "q");
+    paths.prepend(QString::fromStdString(sources_ + "/what?.txt"));
+#endif
+    commands_->AddFiles(paths);
     EXPECT_EQ(person_.fileRequests.size(), 1u);  // only the first add's own
+#ifndef _WIN32
     // The unstorable name is refused and the rest go on; a listed name only gets new content.
     EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
+#endif
     EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
     EXPECT_EQ(state_.Selected(), 0);
     EXPECT_EQ(WorkFile("m.txt"), "new");
@@ -370,14 +384,14 @@ TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
     const std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(1, 0)}));
     ASSERT_NE(dragged, nullptr);
     ASSERT_EQ(dragged->urls().size(), 1);
-    EXPECT_EQ(dragged->urls().at(0).toLocalFile().toStdString(), Work() + "/b.txt");
+    EXPECT_EQ(dragged->urls().at(0), UrlOf(JoinPath(Work(), "b.txt")));
 
     // After an open the rows name the files of the new work folder.
     Save();
     OpenPath(archive_);
     const std::unique_ptr<QMimeData> reopened(model.mimeData({model.index(0, 0)}));
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->urls().at(0).toLocalFile().toStdString(), Work() + "/a.txt");
+    EXPECT_EQ(reopened->urls().at(0), UrlOf(JoinPath(Work(), "a.txt")));
 }
 
 // --- commands 2 and 3: delete and open ----------------------------------------------------
@@ -412,7 +426,7 @@ TEST_F(CommandsTest, OpenHandsTheMemberToTheDesktopAndSaysWhenNothingTookIt) {
     Add("a.txt", "a");
     commands_->fl_list_DblClick();
     ASSERT_EQ(person_.openedOnDesktop.size(), 1u);
-    EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), Work() + "/a.txt");
+    EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), JoinPath(Work(), "a.txt"));
     EXPECT_TRUE(person_.messages.empty());
 
     person_.desktopTakesFiles = false;
@@ -494,6 +508,7 @@ TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
     EXPECT_EQ(WorkFile("ЁЖ.txt"), "new ёж");
     EXPECT_TRUE(person_.messages.empty());
 
+#ifndef _WIN32  // a file system that tells letter cases apart
     // What an archive holds is read as it stands.
     WriteFile(archive_,
               "QUOB1\x00\x01"
@@ -504,6 +519,7 @@ TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
     EXPECT_EQ(state_.Members().size(), 2);
     EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"X.TXT", "x.txt"}));
     EXPECT_TRUE(person_.messages.empty());
+#endif
 }
 
 // The person never sees the hidden work folder: a refused rename names what was typed.
@@ -737,8 +753,8 @@ TEST_F(CommandsTest, NamesWithDelAndTheUnassignedByteOpenAndSaveUnchanged) {
 }
 
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     Save();
@@ -806,8 +822,8 @@ TEST_F(CommandsTest, FailedSaveShowsWhyAndKeepsArchiveAndWorkFolder) {
 }
 
 TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     const std::string locked = MakeFolder(At("locked"));
@@ -998,8 +1014,8 @@ TEST_F(CommandsTest, ExtractFailuresShowWhyAndLeaveWorkFolder) {
 }
 
 TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     const std::string locked = MakeFolder(At("locked"));
@@ -1016,6 +1032,7 @@ TEST_F(CommandsTest, CommandLineOpensTrimmedPathAndTakesQuotesLiterally) {
     Add("a.txt", "a");
     Save();
 
+#ifndef _WIN32  // where a quote cannot be part of a name, and the system's parser drops them
     MainWindowState quotedState(QString{});
     FakePerson quotedPerson;
     MainWindowCommands quoted(quotedState, quotedPerson, base_);
@@ -1023,6 +1040,7 @@ TEST_F(CommandsTest, CommandLineOpensTrimmedPathAndTakesQuotesLiterally) {
     EXPECT_EQ(quotedState.PathText().toStdString(), "\"" + archive_ + "\"");
     EXPECT_TRUE(quotedState.Members().isEmpty());
     EXPECT_TRUE(quotedPerson.messages.empty());
+#endif
 
     MainWindowState plainState(QStringLiteral("initial"));
     FakePerson plainPerson;

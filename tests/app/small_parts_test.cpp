@@ -95,6 +95,33 @@ TEST(FileDialogNameFiltersTest, TurnsPairsIntoQtFilters) {
               (QStringList{QStringLiteral("Text (*.txt *.md)"), QStringLiteral("All (*.*) (*)")}));
 }
 
+#ifdef _WIN32
+// As Windows programs find it: TMP, then TEMP, then the system's own answer.
+TEST(TempFolderBaseTest, TmpThenTempThenTheSystemsFolderNeverARoot) {
+    const test::SavedEnvironment restore({"TMP", "TEMP"});
+    using V = std::optional<std::string>;
+    const struct {
+        V tmp, temp;
+        std::string base;
+    } cases[] = {
+        {"C:\\a\\tmp", "C:\\b", "C:\\a\\tmp"},
+        {"C:\\a\\tmp\\", std::nullopt, "C:\\a\\tmp"},
+        {std::nullopt, "C:\\b", "C:\\b"},
+        {"C:\\", "C:\\b", "C:\\b"},
+    };
+    for (const auto& c : cases) {
+        test::SavedEnvironment::Set("TMP", c.tmp);
+        test::SavedEnvironment::Set("TEMP", c.temp);
+        EXPECT_EQ(TempFolderBase(), c.base);
+    }
+    test::SavedEnvironment::Set("TMP", std::nullopt);
+    test::SavedEnvironment::Set("TEMP", std::nullopt);
+    const std::string fallback = TempFolderBase();
+    EXPECT_FALSE(fallback.empty());
+    EXPECT_NE(fallback.back(), '\\');
+    EXPECT_GT(fallback.size(), 2u) << fallback;
+}
+#else
 TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
     const test::SavedEnvironment restore({"TMP", "tmp", "TMPDIR"});
     using V = std::optional<std::string>;
@@ -118,6 +145,7 @@ TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
     EXPECT_NE(TempFolderBase(), "/");
     EXPECT_FALSE(TempFolderBase().empty());
 }
+#endif
 
 }  // namespace
 }  // namespace quob

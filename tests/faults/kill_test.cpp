@@ -1,6 +1,6 @@
 // The built tool and window under real signals: SIGKILL at moments spread over a run of pack,
-// unpack and rle encode, the termination signals the tool cleans up after, a full disk (a small
-// tmpfs, as root), and the window asked to close by SIGTERM, SIGHUP and SIGINT.
+// add, delete, rename, unpack and rle encode, the termination signals the tool cleans up after, a
+// full disk (a small tmpfs, as root), and the window asked to close by SIGTERM, SIGHUP and SIGINT.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -142,6 +142,49 @@ TEST_F(KillTest, PackKilledLeavesTheOldArchiveOrTheNewOneAndNothingAfterTheNextR
             EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
         }
         fs::remove_all(out);
+    }
+}
+
+// An edit writes the whole archive anew: killed at any moment, the archive is the previous one
+// byte for byte or the edited one, and the next run clears what the dead one left.
+TEST_F(KillTest, EditsKilledLeaveThePreviousArchiveOrTheEditedOne) {
+    const fs::path out = scratch_ / "out";
+    fs::create_directories(out);
+    const std::string archive = (out / "x.quob").string();
+    ASSERT_EQ(RunTool(QUOB_BINARY, {"pack", source_.string(), archive}, capture_), 0);
+    const std::string previous = ReadFile(archive);
+    const std::string added = (scratch_ / "added.bin").string();
+    WriteFile(added, Corpus(6 << 20, 77));
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+    } edits[] = {
+        {"add", {"add", archive, added}},
+        {"add, method changed", {"add", "--method", "none", archive, added}},
+        {"delete", {"delete", archive, "member3", "member7"}},
+        {"rename", {"rename", archive, "member5", "renamed"}},
+    };
+    for (const Mode& mode : kModes) {
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(mode.label) + ", " + edit.label);
+            WriteFile(archive, previous);
+            const auto whole = Timed(mode, edit.args);
+            const std::string edited = ReadFile(archive);
+            ASSERT_NE(edited, previous);
+            for (const auto after : Moments(whole)) {
+                SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
+                WriteFile(archive, previous);
+                KillAfter(mode, edit.args, after);
+                const std::string left = ReadFile(archive);
+                EXPECT_TRUE(left == previous || left == edited) << "a partial archive is in place";
+                ASSERT_EQ(
+                    RunTool(mode.binary,
+                            {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
+                            capture_),
+                    0);
+                EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+            }
+        }
     }
 }
 

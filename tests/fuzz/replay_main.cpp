@@ -19,6 +19,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// libFuzzer's optional set-up hook, called once before the first input where a harness has one.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
 // Present when the program is built with a sanitizer, which exits without raising a signal.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
@@ -78,6 +80,10 @@ int main(int argc, char** argv) {
 #endif
     if (__sanitizer_set_death_callback != nullptr) {
         __sanitizer_set_death_callback(TellCurrentInput);
+    }
+
+    if (LLVMFuzzerInitialize != nullptr) {
+        LLVMFuzzerInitialize(&argc, &argv);
     }
 
     std::size_t replayed = 0;

@@ -110,4 +110,13 @@ bool RunningAsRoot() {
 #endif
 }
 
+const char* WhyPermissionsDoNotBind() {
+#ifdef _WIN32
+    return "chmod sets only the read-only mark on Windows: it neither hides a file from its owner "
+           "nor closes a folder to new files";
+#else
+    return RunningAsRoot() ? "permissions do not bind root" : nullptr;
+#endif
+}
+
 }  // namespace quob::test

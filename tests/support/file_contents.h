@@ -62,4 +62,8 @@ unsigned ModeOf(const PathArg& path);
 // Root ignores permissions, so tests of refused access cannot run as root (never on Windows).
 bool RunningAsRoot();
 
+// Why chmod cannot take access away here (root, or Windows, where it sets only the read-only
+// mark), for a test of refused access to skip with; null where it can.
+const char* WhyPermissionsDoNotBind();
+
 }  // namespace quob::test

@@ -8,6 +8,7 @@
 
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
+#include "tests/codec/codec_path_skip.h"
 #include "tests/codec/rle_model.h"
 #include "tests/support/memory_bytes.h"
 
@@ -23,6 +24,11 @@ void Require(bool condition) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    quob::test::EndWhenForcedCodecPathIsMissing();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {

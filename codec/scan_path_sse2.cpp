@@ -1,0 +1,110 @@
+// The scan on the instruction set every x86-64 CPU has (plain loops elsewhere).
+
+#define QUOB_SCAN_TARGET
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "codec/segment_scan_kernel.h"
+
+namespace quob::rle_detail {
+
+namespace {
+
+struct Sse2Ops {
+    static std::uint64_t EqualToNext(const std::uint8_t* q) {
+#if defined(__SSE2__)
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i + 1));
+            mask |= static_cast<std::uint64_t>(
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))))
+                    << (16 * i);
+        }
+        return mask;
+#else
+        std::uint64_t mask = 0;
+        for (int j = 0; j < 64; ++j) {
+            mask |= static_cast<std::uint64_t>(q[j] == q[j + 1]) << j;
+        }
+        return mask;
+#endif
+    }
+
+    static std::uint8_t* Compact(const std::uint8_t* q, std::uint64_t keep, std::uint8_t* out) {
+        if (keep == ~std::uint64_t{0}) {
+            std::memcpy(out, q, 64);
+            return out + 64;
+        }
+        for (int j = 0; j < 64; ++j) {
+            *out = q[j];
+            out += (keep >> j) & 1;
+        }
+        return out;
+    }
+
+    static unsigned Positions(std::uint64_t edges, std::uint8_t* pos) {
+        unsigned n = 0;
+        for (; edges != 0; edges &= edges - 1) {
+            pos[n++] = static_cast<std::uint8_t>(__builtin_ctzll(edges));
+        }
+        return n;
+    }
+
+    static void Differences(const std::uint8_t* at, std::uint8_t* d) {
+#if defined(__SSE2__)
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i - 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_sub_epi8(now, before));
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            d[i] = static_cast<std::uint8_t>(at[i] - at[i - 1]);
+        }
+#endif
+    }
+
+    static void Split(const std::uint8_t* d, unsigned n, bool evenIsStart, std::uint8_t*& lengths,
+                      std::uint8_t*& repeats) {
+        std::uint8_t* const evens = evenIsStart ? lengths : repeats;
+        std::uint8_t* const odds = evenIsStart ? repeats : lengths;
+#if defined(__SSE2__)
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        for (int h = 0; h < 2; ++h) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32 * h));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32 * h + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(evens + 16 * h),
+                             _mm_packus_epi16(_mm_and_si128(v0, low), _mm_and_si128(v1, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(odds + 16 * h),
+                             _mm_packus_epi16(_mm_srli_epi16(v0, 8), _mm_srli_epi16(v1, 8)));
+        }
+#else
+        for (unsigned j = 0; j < n; ++j) {
+            ((j & 1) == 0 ? evens : odds)[j / 2] = d[j];
+        }
+#endif
+        const unsigned evenCount = (n + 1) / 2;
+        const unsigned oddCount = n / 2;
+        lengths += evenIsStart ? evenCount : oddCount;
+        repeats += evenIsStart ? oddCount : evenCount;
+    }
+
+    static void EmitCounts(std::uint64_t edges, unsigned shift, std::uint8_t first, bool long0,
+                           bool startFirst, std::uint8_t*& lengths, std::uint8_t*& repeats) {
+        EmitCountsThroughMemory<Sse2Ops>(edges, shift, first, long0, startFirst, lengths, repeats);
+    }
+};
+
+}  // namespace
+
+std::size_t ScanWindowSse2(ScanState& state, const std::uint8_t* p, std::size_t length,
+                           std::uint64_t base, bool last, ScanOutputs& outputs) {
+    return ScanWindowWith<Sse2Ops>(state, p, length, base, last, outputs);
+}
+
+}  // namespace quob::rle_detail
