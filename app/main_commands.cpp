@@ -17,10 +17,10 @@
 #include "app/work_beside_events.h"
 #include "app/work_folder.h"
 #include "archive/archive.h"
-#include "archive/member_name.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "messages/error_texts.h"
+#include "messages/member_edits.h"
 #include "messages/ui_texts.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
@@ -46,21 +46,10 @@ QString Quoted(const QString& name) {
     return u'«' + QString::fromStdString(ShownText(name.toStdString())) + u'»';
 }
 
-// The longest file name the file systems here take, in bytes of UTF-8.
-constexpr qsizetype kLongestNameBytes = 255;
-
-// Why name cannot become a member, or nothing. Beyond what an archive can hold, a name
-// starting with "." would make the member a hidden file, which no save or listing sees.
+// Why name cannot become a member, or nothing (the rules the tool's add and rename follow too).
 std::optional<QString> StorableNameProblem(const QString& name) {
-    const std::string utf8Name = name.toStdString();
-    if (const std::optional<NameRefusal> refusal = MemberNameProblem(utf8Name)) {
-        return QString::fromStdString(DescribeNameProblem(utf8Name, *refusal));
-    }
-    if (name.startsWith(u'.')) {
-        return Text(texts::kHiddenName).arg(Quoted(name));
-    }
-    if (name.toUtf8().size() > kLongestNameBytes) {
-        return Text(texts::kNameTooLong).arg(Quoted(name)).arg(kLongestNameBytes);
+    if (const std::optional<std::string> problem = NewMemberNameProblem(name.toStdString())) {
+        return QString::fromStdString(*problem);
     }
     return std::nullopt;
 }
@@ -502,7 +491,7 @@ void MainWindowCommands::RenameSelected() {
     const QStringList& members = state_.Members();
     for (int other = 0; other < members.size(); ++other) {
         if (other != position && SameMemberName(members.at(other), newName)) {
-            ShowFailure(Text(texts::kNameTaken).arg(Quoted(newName)));
+            ShowFailure(QString::fromStdString(NameTakenText(newName.toStdString())));
             return;
         }
     }
@@ -585,7 +574,8 @@ void MainWindowCommands::ExtractToFolder() {
     if (destination.isEmpty()) {
         return;
     }
-    FsoCopyFolder(RequireWorkFolder(), destination.toStdString());
+    // The archive in the path box is the person's file: no member may take its place.
+    FsoCopyFolder(RequireWorkFolder(), destination.toStdString(), state_.PathText().toStdString());
     person_.MsgBox(Text(texts::kExtractDone), MessageIcon::Information);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/member_name.h"
+
 namespace quob {
 
 bool MemberNameLess(const QString& left, const QString& right) {
@@ -19,7 +21,8 @@ bool MemberNameLess(const QString& left, const QString& right) {
 }
 
 bool SameMemberName(const QString& left, const QString& right) {
-    return left.compare(right, Qt::CaseInsensitive) == 0;
+    // The archive's rule, which the tool's commands follow too.
+    return SameMemberName(left.toStdString(), right.toStdString());
 }
 
 MainWindowState::MainWindowState(QString initialPathText, QObject* parent)

@@ -4,11 +4,13 @@
 // Layout: "QUOB1", method byte, 01, entries "name?start?end" each ended by 02, 01, member data.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/byte_stream.h"
 #include "base/error.h"
+#include "platform/files.h"
 
 namespace quob {
 
@@ -47,6 +49,9 @@ class ArchiveObserver {
     // Reader only, when existing files are kept: a file of the member's name was there and is
     // left as it was; the member is not written.
     virtual void OnKeptExisting(const std::string& /*name*/) {}
+    // Reader only, when only named members are wanted: no member has this name. Called after the
+    // members that have one are written.
+    virtual void OnNotInArchive(const std::string& /*name*/) {}
 };
 
 // Writes every ordinary file of sourceFolder (a regular file whose name does not start with ".")
@@ -64,12 +69,50 @@ class ArchiveObserver {
 // Failures are shown through observer.ShowError; returns true on success.
 bool CreateArchive(const std::string& sourceFolder, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
+
+// A file to store, and the name it has in the archive.
+struct MemberFile {
+    std::string name;  // UTF-8
+    std::string path;
+    bool followLink = true;  // false: a symbolic link at path fails the save (a folder's file)
+};
+
+// The ordinary files of folder as CreateArchive stores them.
+std::vector<MemberFile> FolderMembers(const std::string& folder);
+
+// The archive of the files given, as CreateArchive writes that of a folder, with the same rules
+// (stored sorted by name; the archive being replaced is never stored in itself). Two files of one
+// name are refused (kErrorSameMemberTwice) before anything is written.
+bool CreateArchive(const std::vector<MemberFile>& files, const std::string& archivePath,
+                   std::uint8_t methodCode, ArchiveObserver& observer);
 // The same archive written at archiveFd's current position (an anonymous file), archiveName
-// naming it in messages. Nothing is published or removed: after a failure the caller discards
-// what was written.
+// naming it in messages; the file leftOut (where the archive goes next, such as standard
+// output's file) is not stored when it is among the files. Nothing is published or removed:
+// after a failure the caller discards what was written.
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer);
+                       ArchiveObserver& observer, const PathStatus& leftOut = PathStatus());
+bool CreateArchiveInto(const std::vector<MemberFile>& files, int archiveFd,
+                       const std::string& archiveName, std::uint8_t methodCode,
+                       ArchiveObserver& observer, const PathStatus& leftOut = PathStatus());
+
+// One member of an archive that an edit writes anew: a file to store (path), or the member that
+// the archive being edited holds under keptName, under name (the same, or a new one).
+struct EditedMember {
+    std::string name;
+    std::string path;      // empty for a kept member
+    std::string keptName;  // empty for a file
+};
+
+// Writes the archive at archivePath anew with members, under methodCode or, when it is not
+// given, the archive's own method; a kept member's stored bytes are copied as they are when the
+// method stays, else it is decoded (as an extraction would) and stored anew. It is written and
+// put in place exactly as CreateArchive does it, with its rules and refusals: until the new
+// archive takes its name in one step the previous one is untouched, also when the process is
+// killed. A kept name the archive does not hold fails the edit (the archive changed).
+// Failures are shown through observer.ShowError; returns true on success.
+bool RewriteArchive(const std::string& archivePath, const std::vector<EditedMember>& members,
+                    std::optional<std::uint8_t> methodCode, ArchiveObserver& observer);
 
 // Reads the archive into destFolder (created when missing), decoding every member; a member under
 // method 1 that is not a consistent stream is written as stored and reported through
@@ -83,18 +126,32 @@ bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
 // are flushed to disk once, after the last one.
 // With ExistingFiles::Keep a member whose name is already taken in destFolder (by a file or a
 // symbolic link) is not written: the file stays as it was and observer.OnKeptExisting names it.
+// With onlyNames given, only the members of those names are read and written (compared as
+// SameMemberName compares them, an exact match first); each name no member has is reported
+// through observer.OnNotInArchive at the end, which is no failure.
 // Failures are shown through observer.ShowError; returns true on success.
 enum class ExtractedFilesAre { Kept, Scratch };
 enum class ExistingFiles { Replace, Keep };
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     ArchiveObserver& observer,
                     ExtractedFilesAre extracted = ExtractedFilesAre::Kept,
-                    ExistingFiles existing = ExistingFiles::Replace);
+                    ExistingFiles existing = ExistingFiles::Replace,
+                    const std::vector<std::string>& onlyNames = {});
 // The same for an archive already open as bytes (standard input); archiveName names it in
-// messages. The members are kept.
+// messages, archiveFile is the file the bytes are read from (when they are), which no member
+// may replace. The members are kept.
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
-                    ExistingFiles existing = ExistingFiles::Replace);
+                    ExistingFiles existing = ExistingFiles::Replace,
+                    const std::vector<std::string>& onlyNames = {},
+                    const PathStatus& archiveFile = PathStatus());
+
+// Writes the decoded members (those of onlyNames, as for ExtractArchive, or all) one after the
+// other, in catalog order, to sink. The whole archive is checked first, so a bad archive writes
+// nothing; only the writing itself can then fail part-way. Failures are shown through
+// observer.ShowError; returns true on success.
+bool WriteArchiveMembers(ByteSource& archive, const std::string& archiveName, ByteSink& sink,
+                         ArchiveObserver& observer, const std::vector<std::string>& onlyNames = {});
 
 struct MemberInfo {
     std::string name;              // UTF-8

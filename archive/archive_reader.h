@@ -43,6 +43,10 @@ class ArchiveReader {
     ArchiveReader(ByteSource& bytes, std::string archivePath,
                   const std::function<void(std::uint8_t)>& onMethod = {});
 
+    // Narrows the reader to the members named in names, compared as SameMemberName compares them
+    // (an exact match first); they keep their catalog order. Returns the names that match none.
+    std::vector<std::string> KeepOnly(const std::vector<std::string>& names);
+
     // withOriginalSizes: each member's length when extracted too, found as Test checks it (under
     // method 1 from the counts of its stream; the data is not decoded).
     ArchiveListing List(bool withOriginalSizes = false) const;

@@ -29,6 +29,10 @@ struct NameRefusal {
 // DEL (U+007F) and U+0098 are names like any other.
 std::optional<NameRefusal> MemberNameProblem(const std::string& utf8Name);
 
+// Whether two names stand for one member: the archive's names are told apart without regard to
+// letter case (Latin and Cyrillic), as the file systems of the format's home platform do.
+bool SameMemberName(const std::string& utf8Left, const std::string& utf8Right);
+
 // The failure `number` for the refused name, with archivePath (when there is one) as its path.
 Error NameError(int number, const std::string& archivePath, const std::string& utf8Name,
                 const NameRefusal& refusal);

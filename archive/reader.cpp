@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "archive/folder_target.h"
 #include "archive/format.h"
 #include "archive/member_blocks.h"
+#include "archive/member_name.h"
 #include "archive/observed_run.h"
 #include "archive/progress_meter.h"
 #include "base/error.h"
@@ -88,6 +90,36 @@ ArchiveReader::ArchiveReader(ByteSource& bytes, std::string archivePath,
     : bytes_(bytes),
       archivePath_(std::move(archivePath)),
       catalog_(ReadCatalog(bytes_, archivePath_, onMethod)) {}
+
+std::vector<std::string> ArchiveReader::KeepOnly(const std::vector<std::string>& names) {
+    std::vector<bool> wanted(catalog_.members.size());
+    std::vector<std::string> notFound;
+    for (const std::string& name : names) {
+        const auto named = [&](bool exact) {
+            return std::find_if(
+                catalog_.members.begin(), catalog_.members.end(), [&](const CatalogMember& member) {
+                    return exact ? member.name == name : SameMemberName(member.name, name);
+                });
+        };
+        auto member = named(true);
+        if (member == catalog_.members.end()) {
+            member = named(false);
+        }
+        if (member == catalog_.members.end()) {
+            notFound.push_back(name);
+        } else {
+            wanted[static_cast<std::size_t>(member - catalog_.members.begin())] = true;
+        }
+    }
+    std::vector<CatalogMember> kept;
+    for (std::size_t index = 0; index < catalog_.members.size(); ++index) {
+        if (wanted[index]) {
+            kept.push_back(std::move(catalog_.members[index]));
+        }
+    }
+    catalog_.members = std::move(kept);
+    return notFound;
+}
 
 ArchiveListing ArchiveReader::List(bool withOriginalSizes) const {
     ArchiveListing listing;
@@ -206,17 +238,40 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
 
 namespace {
 
-bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
-                 const std::string& destFolder, ArchiveObserver& observer,
-                 ExtractedFilesAre extracted, ExistingFiles existing) {
-    FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
-    const bool done = RunObserved(observer, kErrorExtractFailed, archiveName, [&] {
+// Reads the archive and extracts the members of onlyNames (all when it is empty) into target;
+// the names that match no member are reported once the others are written.
+bool ExtractInto(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
+                 ExtractionTarget& target, ArchiveObserver& observer,
+                 const std::vector<std::string>& onlyNames) {
+    return RunObserved(observer, kErrorExtractFailed, archiveName, [&] {
         observer.OnPhase(ArchivePhase::kUnpack);
-        const ArchiveReader reader(
-            openArchive(), archiveName,
-            [&observer](std::uint8_t methodCode) { observer.OnMethod(methodCode); });
-        reader.Extract(target, observer);
+        ArchiveReader reader(openArchive(), archiveName, [&observer](std::uint8_t methodCode) {
+            observer.OnMethod(methodCode);
+        });
+        std::vector<std::string> notFound;
+        if (!onlyNames.empty()) {
+            notFound = reader.KeepOnly(onlyNames);
+        }
+        if (onlyNames.empty() || notFound.size() < onlyNames.size()) {
+            reader.Extract(target, observer);
+        }
+        for (const std::string& name : notFound) {
+            observer.OnNotInArchive(name);
+        }
     });
+}
+
+// archiveFile: the file the archive is read from, when it is one.
+bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
+                 const std::function<PathStatus()>& archiveFile, const std::string& destFolder,
+                 ArchiveObserver& observer, ExtractedFilesAre extracted, ExistingFiles existing,
+                 const std::vector<std::string>& onlyNames) {
+    FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
+    const auto open = [&]() -> ByteSource& {
+        target.SetArchiveFile(archiveFile());
+        return openArchive();
+    };
+    const bool done = ExtractInto(open, archiveName, target, observer, onlyNames);
     if (!done && target.Created()) {
         // Only while still empty: a write that failed part-way keeps the members before it.
         RemoveFolderIfEmpty(destFolder);
@@ -224,21 +279,43 @@ bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::str
     return done;
 }
 
+// Every member, one after the other, into one sink.
+class StreamTarget final : public ExtractionTarget {
+  public:
+    explicit StreamTarget(ByteSink& sink) : sink_(sink) {}
+    void Prepare(const std::vector<std::string>&) override {}
+    ByteSink& Begin(std::size_t, std::uint64_t) override { return sink_; }
+    void Commit() override {}
+
+  private:
+    ByteSink& sink_;
+};
+
 }  // namespace
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
-                    ArchiveObserver& observer, ExtractedFilesAre extracted,
-                    ExistingFiles existing) {
+                    ArchiveObserver& observer, ExtractedFilesAre extracted, ExistingFiles existing,
+                    const std::vector<std::string>& onlyNames) {
     std::optional<ArchiveFile> archive;
     return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
-                       archivePath, destFolder, observer, extracted, existing);
+                       archivePath, [&] { return StatusOf(archivePath, true); }, destFolder,
+                       observer, extracted, existing, onlyNames);
 }
 
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
-                    ExistingFiles existing) {
-    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, destFolder, observer,
-                       ExtractedFilesAre::Kept, existing);
+                    ExistingFiles existing, const std::vector<std::string>& onlyNames,
+                    const PathStatus& archiveFile) {
+    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName,
+                       [&] { return archiveFile; }, destFolder, observer, ExtractedFilesAre::Kept,
+                       existing, onlyNames);
+}
+
+bool WriteArchiveMembers(ByteSource& archive, const std::string& archiveName, ByteSink& sink,
+                         ArchiveObserver& observer, const std::vector<std::string>& onlyNames) {
+    StreamTarget target(sink);
+    return ExtractInto([&]() -> ByteSource& { return archive; }, archiveName, target, observer,
+                       onlyNames);
 }
 
 ArchiveListing ReadArchiveCatalog(const std::string& archivePath, bool withOriginalSizes) {

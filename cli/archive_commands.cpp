@@ -8,7 +8,7 @@
 #include "archive/archive.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
-#include "cli/source_survey.h"
+#include "cli/number_text.h"
 #include "cli/terminal_names.h"
 #include "cli/tool_observer.h"
 #include "cli/tool_streams.h"
@@ -19,14 +19,9 @@
 namespace quob::cli {
 namespace {
 
-// "12,5 %": stored as a share of original, one decimal, the Russian way; "—" for nothing.
-std::string Ratio(std::uint64_t stored, std::uint64_t original) {
-    if (original == 0) {
-        return "—";
-    }
-    const std::uint64_t tenths = (stored * 1000 + original / 2) / original;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
-}
+constexpr int kExitFailure = 1;
+// As tar's -k: files were there and kept, which the person asked to be told of as failures.
+constexpr int kExitOldFilesKept = 2;
 
 // text right-aligned in width columns (a Cyrillic letter is two bytes but one column).
 std::string Right(const std::string& text, std::size_t width) {
@@ -58,77 +53,70 @@ void PrintLongListing(const ArchiveListing& listing) {
                 method, Right(Ratio(stored, original), 8).c_str(), listing.members.size());
 }
 
-// Writes the archive of sourceFolder to standard output, once it is complete: it goes to an
-// anonymous file first, so a failure sends nothing. Returns the archive's size, or nothing when
-// the writer failed (and said so).
-std::optional<std::uint64_t> PackToStandardOutput(const std::string& sourceFolder,
-                                                  std::uint8_t methodCode, ToolObserver& observer) {
+// unpack -O: the members, decoded, one after the other on standard output.
+int UnpackToStandardOutput(const CliRequest& request) {
     if (IsTerminal(stdout)) {
-        throw Error(kErrorArchiveToTerminal, {.path = kStandardOutputName});
+        throw Error(kErrorMembersToTerminal, {.path = kStandardOutputName});
     }
-    const UniqueFd archive = CreateAnonymousFile();
-    if (!CreateArchiveInto(sourceFolder, archive.Get(), kStandardOutputName, methodCode,
-                           observer)) {
-        return std::nullopt;
-    }
-    const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
+    const std::string& archive = request.operands[0];
+    const std::vector<std::string> names(request.operands.begin() + 1, request.operands.end());
+    Reporting reporting{request.quiet, request.verbose, stderr};
+    reporting.archive = archive == "-" ? kStandardInputName : archive;
+    ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
+    ReReadableInput input(archive);
     FdSink out(StandardOutputFd(), kStandardOutputName);
-    out.CopyFrom(archive.Get(), 0, size, kStandardOutputName);
+    if (!WriteArchiveMembers(input.Source(), reporting.archive, out, observer, names)) {
+        return kExitFailure;
+    }
     out.Flush();
-    return size;
+    return observer.NamesNotFound() > 0 ? kExitFailure : 0;
 }
 
 }  // namespace
 
-int RunPack(const CliRequest& request) {
-    const std::string& sourceFolder = request.operands[0];
-    const std::string& archive = request.operands[1];
-    const bool toStandardOutput = archive == "-";
-    const SourceSurvey survey = SurveySource(sourceFolder, toStandardOutput ? "" : archive);
-    Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
-    ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
-    std::optional<std::uint64_t> stored;
-    if (toStandardOutput) {
-        stored = PackToStandardOutput(sourceFolder, request.methodCode, observer);
-    } else if (CreateArchive(sourceFolder, archive, request.methodCode, observer)) {
-        stored = StatusOf(archive, true).size;
+void RefuseTerminalArchiveInput(const std::string& archive) {
+    if (archive == "-" && IsTerminal(stdin)) {
+        throw Error(kErrorArchiveFromTerminal, {.path = kStandardInputName});
     }
-    if (!stored) {
-        return 1;
-    }
-    if (!request.quiet) {
-        const std::string leftOut = LeftOutNote(survey);
-        if (!leftOut.empty()) {
-            observer.Say("quob: " + NameFor(stderr, sourceFolder) + ": " + leftOut);
-        }
-        if (IsTerminal(stderr)) {
-            observer.Say("quob: упаковано файлов: " + std::to_string(survey.files) +
-                         ", байт: " + std::to_string(survey.bytes) + " → " +
-                         std::to_string(*stored) + " (" + Ratio(*stored, survey.bytes) + ")");
-        }
-    }
-    return 0;
 }
 
 int RunUnpack(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
+    if (request.toStandardOutput) {
+        return UnpackToStandardOutput(request);
+    }
     const std::string& destFolder = request.operands[1];
+    const std::vector<std::string> names(request.operands.begin() + 2, request.operands.end());
     Reporting reporting{request.quiet, request.verbose, stdout};
     reporting.archive = archive == "-" ? kStandardInputName : archive;
+    reporting.destFolder = destFolder;
+    reporting.keptFilesAreErrors = request.oldFiles == OldFiles::Keep;
     ToolObserver observer(reporting, ArchivePhase::kDecompress, ArchivePhase::kUnpack);
     const ExistingFiles existing =
-        request.keepOldFiles ? ExistingFiles::Keep : ExistingFiles::Replace;
+        request.oldFiles == OldFiles::Replace ? ExistingFiles::Replace : ExistingFiles::Keep;
+    bool done = false;
     if (archive == "-") {
         ReReadableInput input(archive);
-        return ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing)
-                   ? 0
-                   : 1;
+        // Read in place when it is a file: `quob unpack - d < d/a.quob` must not replace it.
+        done = ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing,
+                              names, StatusOfOpenFile(0, kStandardInputName));
+    } else {
+        done =
+            ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing, names);
     }
-    return ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing) ? 0 : 1;
+    if (!done) {
+        return kExitFailure;
+    }
+    if (request.oldFiles == OldFiles::Keep && observer.KeptFiles() > 0) {
+        return kExitOldFilesKept;
+    }
+    return observer.NamesNotFound() > 0 ? kExitFailure : 0;
 }
 
 int RunList(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
     ArchiveListing listing;
     if (archive == "-") {
         ReReadableInput input(archive);
@@ -149,21 +137,33 @@ int RunList(const CliRequest& request) {
 
 int RunTest(const CliRequest& request) {
     const std::string& archive = request.operands[0];
+    RefuseTerminalArchiveInput(archive);
+    const std::string archiveName = archive == "-" ? kStandardInputName : archive;
     std::vector<std::string> keptAsStored;
+    std::uint8_t methodCode = kMethodStored;
     if (archive == "-") {
         ReReadableInput input(archive);
+        methodCode = ReadArchiveCatalog(input.Source(), kStandardInputName).methodCode;
         keptAsStored = TestArchive(input.Source(), kStandardInputName);
     } else {
+        methodCode = ReadArchiveCatalog(archive).methodCode;
         keptAsStored = TestArchive(archive);
     }
     for (const std::string& name : keptAsStored) {
         std::fprintf(stderr,
                      "quob: %s: файл «%s» в архиве не является правильным сжатым потоком: при "
                      "распаковке он будет извлечён как записан в архиве.\n",
-                     ShownText(archive == "-" ? kStandardInputName : archive).c_str(),
-                     ShownText(name).c_str());
+                     ShownText(archiveName).c_str(), ShownText(name).c_str());
     }
-    return keptAsStored.empty() ? 0 : 1;
+    if (!keptAsStored.empty()) {
+        return kExitFailure;
+    }
+    // What passed, and what no check of this format can see: it has no checksums.
+    std::printf(
+        "%s: %s; контрольных сумм в формате нет, изменённые байты данных не видны.\n",
+        NameFor(stdout, archiveName).c_str(),
+        methodCode == kMethodStored ? "каталог в порядке" : "каталог и сжатые потоки в порядке");
+    return 0;
 }
 
 }  // namespace quob::cli

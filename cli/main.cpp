@@ -8,6 +8,7 @@
 #include "base/version.h"
 #include "cli/archive_commands.h"
 #include "cli/command_line.h"
+#include "cli/edit_commands.h"
 #include "cli/error_line.h"
 #include "cli/rle_commands.h"
 #include "cli/termination.h"
@@ -42,6 +43,12 @@ int Run(const CliRequest& request) {
             return quob::cli::RunList(request);
         case Command::Test:
             return quob::cli::RunTest(request);
+        case Command::Add:
+            return quob::cli::RunAdd(request);
+        case Command::Delete:
+            return quob::cli::RunDelete(request);
+        case Command::Rename:
+            return quob::cli::RunRename(request);
         case Command::RleEncode:
             quob::cli::RunRleEncode(args[0], args[1]);
             return 0;

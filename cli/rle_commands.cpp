@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "cli/terminal_names.h"
 #include "cli/tool_streams.h"
 #include "codec/rle_stream.h"
 #include "platform/scratch_space.h"
@@ -16,6 +17,9 @@ namespace {
 }  // namespace
 
 void RunRleEncode(const std::string& input, const std::string& output) {
+    if (output == "-" && IsTerminal(stdout)) {
+        throw Error(kErrorStreamToTerminal, {.path = kStandardOutputName});
+    }
     ReReadableInput in(input);
     AtomicOutput out(output);
     TemporaryScratchSpace scratch;

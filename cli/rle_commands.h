@@ -6,7 +6,8 @@
 
 namespace quob::cli {
 
-// Writes the stream of input to output. Throws quob::Error; output is then not created.
+// Writes the stream of input to output; refuses standard output on a terminal, as binary
+// there would only garble it. Throws quob::Error; output is then not created.
 void RunRleEncode(const std::string& input, const std::string& output);
 
 // Writes the decoding of the stream in input to output. Nothing is written to output (neither

@@ -4,9 +4,12 @@
 
 #include <utility>
 
+#include "base/error_numbers.h"
 #include "cli/error_line.h"
+#include "cli/number_text.h"
 #include "cli/terminal_names.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "platform/shown_text.h"
 #include "platform/terminal.h"
 
@@ -35,16 +38,6 @@ std::string FirstColumns(const std::string& text, std::size_t columns) {
         }
     }
     return text;
-}
-
-std::string Decimal(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    std::string shown = text;
-    for (char& c : shown) {
-        c = c == '.' ? ',' : c;
-    }
-    return shown;
 }
 
 }  // namespace
@@ -100,7 +93,15 @@ void ToolObserver::ShowError(const Error& failure) {
 }
 
 void ToolObserver::OnKeptExisting(const std::string& name) {
-    Say("quob: " + NameFor(stderr, name) + ": уже есть в папке, оставлен как был");
+    ++keptFiles_;
+    if (reporting_.keptFilesAreErrors) {
+        Say(ErrorLine(Error(kErrorOldFileKept, {.path = JoinPath(reporting_.destFolder, name)})));
+    }
+}
+
+void ToolObserver::OnNotInArchive(const std::string& name) {
+    ++namesNotFound_;
+    Say(ErrorLine(Error(kErrorNotInArchive, {.path = reporting_.archive, .name = name})));
 }
 
 void ToolObserver::OnKeptAsStored(const std::string& name) {
@@ -135,9 +136,9 @@ void ToolObserver::Draw(bool force) {
     if (total_ > 0) {
         const double seconds = std::chrono::duration<double>(now - phaseStarted_).count();
         line += std::string(" ") + std::to_string(done_ * 100 / total_) + "% " +
-                Decimal(done_ / kMebibyte) + " из " + Decimal(total_ / kMebibyte) + " МиБ";
+                OneDecimal(done_ / kMebibyte) + " из " + OneDecimal(total_ / kMebibyte) + " МиБ";
         if (seconds > 0.1) {
-            line += ", " + Decimal(done_ / kMebibyte / seconds) + " МиБ/с";
+            line += ", " + OneDecimal(done_ / kMebibyte / seconds) + " МиБ/с";
         }
     }
     if (!item_.empty()) {

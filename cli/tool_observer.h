@@ -20,6 +20,10 @@ struct Reporting {
     std::FILE* memberList = stdout;  // where verbose names go (stderr when stdout is the archive)
     std::chrono::milliseconds quietStart{1000};  // work shorter than this shows no progress
     std::string archive{};  // named before a warning about one of its members, when given
+    // Where unpack writes, and whether a file kept there (-k) is an error, said for each file, or
+    // left as it is without a word (--skip-old-files).
+    std::string destFolder{};
+    bool keptFilesAreErrors = false;
 };
 
 class ToolObserver final : public ArchiveObserver {
@@ -37,10 +41,15 @@ class ToolObserver final : public ArchiveObserver {
     void ShowError(const Error& failure) override;
     void OnKeptAsStored(const std::string& name) override;
     void OnKeptExisting(const std::string& name) override;
+    void OnNotInArchive(const std::string& name) override;
 
     // Prints a line on standard error (control characters escaped), clearing the progress line
     // first.
     void Say(const std::string& line);
+
+    // How many files were kept as they were in the folder, and how many names were not found.
+    std::size_t KeptFiles() const { return keptFiles_; }
+    std::size_t NamesNotFound() const { return namesNotFound_; }
 
   private:
     bool WritingNow() const;
@@ -60,6 +69,8 @@ class ToolObserver final : public ArchiveObserver {
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
     bool lineShown_ = false;
+    std::size_t keptFiles_ = 0;
+    std::size_t namesNotFound_ = 0;
 };
 
 }  // namespace quob::cli

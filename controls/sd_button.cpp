@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
@@ -30,6 +31,14 @@ constexpr int kFocusMarkInset = 3;
 // A change of window or a popup takes the focus away and gives it back; the mark stays as it was.
 bool KeepsFocusMark(Qt::FocusReason reason) {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// True while a control that had the focus is being disabled: Qt then hands the focus on as if
+// by Tab, but no key was pressed.
+bool focusHandedOn = false;
+
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 void TellAssistiveTechnology(QObject* button, QAccessible::Event event) {
@@ -130,7 +139,12 @@ bool SDButton::Enabled() const {
 }
 
 void SDButton::SetEnabled(bool vNewEnable) {
-    setEnabled(vNewEnable);
+    {
+        const bool handing = focusHandedOn;
+        focusHandedOn = handing || (!vNewEnable && hasFocus());
+        setEnabled(vNewEnable);
+        focusHandedOn = handing;
+    }
     emit PropertyChanged(QStringLiteral("Enabled"));
     qint16 rest = 2;
     DrawPal(rest);
@@ -246,8 +260,36 @@ void SDButton::DrawPal(qint16& pict) {
     painter.drawImage(QRectF(rightCapLeft, 0, 6, a), source, QRectF(sw - 6, 0, 6, sh));
     painter.end();
 
-    txt_->SetColor(Enabled() ? QColor(Qt::black) : kDisabledCaption);
+    ShowCaptionColour();
     update();
+}
+
+void SDButton::ShowCaptionColour() {
+    txt_->SetColor(Usable() ? QColor(Qt::black) : kDisabledCaption);
+}
+
+void SDButton::WatchWindow() {
+    QWidget* shownIn = window();
+    if (shownIn == watchedWindow_) {
+        return;
+    }
+    if (watchedWindow_ != nullptr) {
+        watchedWindow_->removeEventFilter(this);
+    }
+    watchedWindow_ = shownIn != this ? shownIn : nullptr;
+    windowBlocked_ = false;
+    if (watchedWindow_ != nullptr) {
+        watchedWindow_->installEventFilter(this);
+    }
+}
+
+bool SDButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+        windowBlocked_ = event->type() == QEvent::WindowBlocked;
+        ShowCaptionColour();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SDButton::Relayout() {
@@ -360,7 +402,7 @@ void SDButton::paintEvent(QPaintEvent*) {
 
 void SDButton::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !focusHandedOn) {
         keyboardFocus_ = true;
     } else if (!KeepsFocusMark(reason)) {
         keyboardFocus_ = false;
@@ -370,11 +412,79 @@ void SDButton::focusInEvent(QFocusEvent* event) {
 }
 
 void SDButton::focusOutEvent(QFocusEvent* event) {
+    CancelKeyPress();
     if (!KeepsFocusMark(event->reason())) {
         keyboardFocus_ = false;
     }
     QWidget::focusOutEvent(event);
     update();
+}
+
+void SDButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && !spaceHeld_) {
+            spaceHeld_ = true;
+            pal_MouseDown();
+        }
+        event->accept();
+        return;
+    }
+    if (plain && IsEnterKey(event->key())) {
+        if (!event->isAutoRepeat() && !spaceHeld_) {
+            PressFromKeyboard();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SDButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && spaceHeld_) {
+        spaceHeld_ = false;
+        ReleaseWithoutMouse();
+        event->accept();
+        emit Click(index_);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void SDButton::PressFromKeyboard() {
+    pal_MouseDown();
+    ReleaseWithoutMouse();
+    emit Click(index_);
+}
+
+void SDButton::ReleaseWithoutMouse() {
+    Relayout();
+    if (mouseInside_) {
+        qint16 hover = 0;
+        DrawPal(hover);
+    }
+}
+
+// Space held when the control loses the keyboard or the use of it: no click comes of it.
+void SDButton::CancelKeyPress() {
+    if (spaceHeld_) {
+        spaceHeld_ = false;
+        ReleaseWithoutMouse();
+    }
+}
+
+void SDButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled()) {
+            CancelKeyPress();
+        }
+        // Also when the window around it is disabled or enabled, which paints nothing here.
+        ShowCaptionColour();
+    }
+    if (event->type() == QEvent::ParentChange) {
+        WatchWindow();
+    }
+    QWidget::changeEvent(event);
 }
 
 void SDButton::resizeEvent(QResizeEvent* event) {
@@ -383,6 +493,7 @@ void SDButton::resizeEvent(QResizeEvent* event) {
 }
 
 void SDButton::showEvent(QShowEvent* event) {
+    WatchWindow();
     QWidget::showEvent(event);
     Relayout();
 }

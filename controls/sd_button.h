@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -45,7 +46,9 @@ class SDButton : public QWidget {
     void SetIndex(int index) { index_ = index; }
 
     // The control's own enabled flag (not that of the window around it). While it is off, the
-    // caption is grey and the control receives no mouse input and no access key.
+    // caption is grey and the control receives no mouse input and no access key. The caption is
+    // grey as well whenever the control cannot be used for another reason: the window around it
+    // is disabled, or a modal dialog blocks it.
     bool Enabled() const;
     void SetEnabled(bool vNewEnable);
 
@@ -90,6 +93,12 @@ class SDButton : public QWidget {
     // defaults are not stored.
     void WriteProperties(PropertyBag& bag) const;
 
+    // A press from the keyboard, as Enter gives it: the mouse's press and release, then Click.
+    void PressFromKeyboard();
+
+    // Whether the focus mark shows: the focus came by Tab or Backtab.
+    bool FocusMarked() const { return keyboardFocus_ && hasFocus(); }
+
     // Replaces the source of the pointer position (QCursor::pos by default).
     void SetPointerSource(PointerSource source);
 
@@ -116,6 +125,13 @@ class SDButton : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Space presses the button while it is held and clicks on release; Enter clicks at once.
+    // Both go the mouse's way: the pressed face, the toggle of Mode 1, one Click.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Watches the window for a modal dialog blocking it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -124,10 +140,18 @@ class SDButton : public QWidget {
     void pal_MouseDown();
     void pal_MouseMove();
     void pal_MouseUp();
+    // The release of a press that did not come from the mouse: the hover face only while the
+    // pointer is over the control.
+    void ReleaseWithoutMouse();
+    void CancelKeyPress();
     void Arrow_MouseDown();
     void Arrow_MouseUp();
 
     void UpdateAccessKey();
+    // Whether the person can use the control now.
+    bool Usable() const { return isEnabled() && !windowBlocked_; }
+    void ShowCaptionColour();
+    void WatchWindow();
     void FitSurface();
     QPixmap Stl1Pixmap(int entry) const;
     // Width of skin entry 0 in surface units: the width of the arrow part.
@@ -147,6 +171,9 @@ class SDButton : public QWidget {
     // The focus came by Tab or Backtab: only then is it marked, so a click shows the faces as
     // they are.
     bool keyboardFocus_ = false;
+    bool spaceHeld_ = false;
+    bool windowBlocked_ = false;
+    QPointer<QWidget> watchedWindow_;
 
     QImage surface_;
     std::map<int, QImage> stl1_;

@@ -49,7 +49,14 @@ std::string NameRefusalOf(const ErrorFacts& facts) {
 }
 
 std::string NotDone(const ErrorFacts& facts) {
-    return facts.reason == kReasonArchiveNotSaved ? "Архив не сохранён." : "Файл не записан.";
+    switch (facts.reason) {
+        case kReasonArchiveNotSaved:
+            return "Архив не сохранён.";
+        case kReasonNothingWritten:
+            return "Ничего не записано.";
+        default:
+            return "Файл не записан.";
+    }
 }
 
 std::string Purpose(const ErrorFacts& facts) {
@@ -202,6 +209,9 @@ std::string DescribeError(const Error& failure, PathMention mention) {
             return "Файл " + name + " из архива" + path.Mention(" ") +
                    " нельзя записать под этим именем: " + FileNameRefusalText(facts.reason) +
                    ". Ничего не распаковано.";
+        case kErrorMemberIsTheArchive:
+            return "Файл " + name + " из архива" + path.Mention(" ") +
+                   " нельзя записать на место архива: это сам архив. Ничего не распаковано.";
         case kErrorFileShrank:
             return "Файл" + path.Mention(" ") +
                    " изменился во время работы: он короче, чем ожидалось.";
@@ -224,6 +234,24 @@ std::string DescribeError(const Error& failure, PathMention mention) {
                    ": это она сама или папка внутри неё.";
         case kErrorArchiveToTerminal:
             return "Архив не выводится на терминал: направьте стандартный вывод в файл или канал.";
+        case kErrorMembersToTerminal:
+            return "Файлы архива не выводятся на терминал: направьте стандартный вывод в файл "
+                   "или канал.";
+        case kErrorStreamToTerminal:
+            return "Поток RLE не выводится на терминал: направьте стандартный вывод в файл или "
+                   "канал.";
+        case kErrorArchiveFromTerminal:
+            return "Архив не читается с терминала: направьте в стандартный ввод файл или канал.";
+        case kErrorNotInArchive:
+            return "Файла " + name + " нет в архиве" + path.Mention(" ") + ".";
+        case kErrorOldFileKept:
+            return "Файл" + path.Mention(" ") + " уже есть и не заменён.";
+        case kErrorArchiveIntoItself:
+            return path.Either("Файл" + path.Mention(" ") + " — это", "Это") +
+                   " сам архив: в себя он не добавляется.";
+        case kErrorSameMemberTwice:
+            return path.Either("Файл" + path.Mention(" ") + " и файл ", "Этот файл и файл ") +
+                   Quoted(facts.detail) + " попали бы в архив под одним именем " + name + ".";
         case kErrorNotAStream:
             return path.Either("Файл" + path.Mention(" ") + " не является", "Не является") +
                    " потоком RLE Quorvane QUOB.";

@@ -21,6 +21,7 @@
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
+#include "windows/window_accessible.h"
 #include "windows/window_pictures.h"
 
 namespace quob {
@@ -83,6 +84,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(InitialArchivePath()) {
+    InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("Quorvane Quob ") + QLatin1String(kVersionShort));
     setWindowIcon(WindowIcon());
     setFixedSize(Twips(6210), Twips(4935));
@@ -251,6 +253,23 @@ void frm_prog::BindKeys() {
     shortcuts_.push_back(closeKey);
     // The path box would take some of these keys as its own editing keys (Ctrl+E: end of line).
     fl_->installEventFilter(this);
+    for (SDButton* button : compr_) {
+        button->installEventFilter(this);
+    }
+}
+
+// The arrows move within the compression pair and choose, as in a group of radio buttons.
+bool frm_prog::MoveWithinCompressionPair(const QObject* watched, const QKeyEvent& key) {
+    const int index = watched == compr_[0] ? 0 : watched == compr_[1] ? 1 : -1;
+    const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right ||
+                       key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
+    if (index < 0 || !arrow || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    SDButton* other = compr_[1 - index];
+    other->setFocus(compr_[index]->FocusMarked() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    other->PressFromKeyboard();
+    return true;
 }
 
 bool frm_prog::IsWindowKey(const QKeySequence& pressed) const {
@@ -263,6 +282,10 @@ bool frm_prog::IsWindowKey(const QKeySequence& pressed) const {
 }
 
 bool frm_prog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        MoveWithinCompressionPair(watched, *static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == fl_ && event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowKey(QKeySequence(key->keyCombination()))) {

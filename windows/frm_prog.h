@@ -12,6 +12,7 @@
 #include "app/person.h"
 #include "app/window_state.h"
 
+class QKeyEvent;
 class QKeySequence;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,7 @@ class frm_prog : public QWidget {
     void BindModel();
     void BindKeys();
     bool IsWindowKey(const QKeySequence& pressed) const;
+    bool MoveWithinCompressionPair(const QObject* watched, const QKeyEvent& key);
     void RunCommandKey(int index);
     void MirrorSelection();
     void MirrorCompression();

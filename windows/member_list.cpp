@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <cmath>
 
@@ -24,9 +26,34 @@ QStringList LocalPaths(const QMimeData* data) {
     return paths;
 }
 
+// Frames the current row with a dotted line while the list has the keyboard, in the colour of the
+// row's text. Styles mark it faintly or only once the window has seen a Tab, so that a list
+// with the keyboard would look much as one without it.
+class CurrentRowFrame : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!option.state.testFlag(QStyle::State_HasFocus)) {
+            return;
+        }
+        const QPalette::ColorRole text = option.state.testFlag(QStyle::State_Selected)
+                                             ? QPalette::HighlightedText
+                                             : QPalette::Text;
+        painter->save();
+        painter->setPen(QPen(option.palette.color(text), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 MemberList::MemberList(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new CurrentRowFrame(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

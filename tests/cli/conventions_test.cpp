@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <locale.h>
 #include <unistd.h>
 #endif
 
@@ -138,6 +139,66 @@ TEST(CliDash, PackRefusesToWriteAnArchiveOntoATerminal) {
 #endif
 }
 
+// Binary on a terminal only garbles it, and a terminal as the archive to read would wait for
+// ever: each is refused with one line, before anything reaches the terminal.
+TEST(CliTerminal, BinaryOutputAndArchiveInputOnATerminalAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
+#else
+    const Packed packed;
+    const std::string dest = packed.scratch / "dest";
+    const std::string toTerminal = "quob: стандартный вывод: ";
+    const std::string fromTerminal =
+        "quob: стандартный ввод: Архив не читается с терминала: направьте в стандартный ввод "
+        "файл или канал.\n";
+    const struct {
+        std::vector<std::string> args;
+        bool stdinOnTerminal;
+        std::string said;
+    } cases[] = {
+        {{"rle", "encode", packed.source + "/a.txt", "-"},
+         false,
+         toTerminal + "Поток RLE не выводится на терминал: направьте стандартный вывод в файл или "
+                      "канал.\n"},
+        {{"unpack", "-O", packed.archive},
+         false,
+         toTerminal + "Файлы архива не выводятся на терминал: направьте стандартный вывод в файл "
+                      "или канал.\n"},
+        {{"list", "-"}, true, fromTerminal},
+        {{"list", "-l", "-"}, true, fromTerminal},
+        {{"test", "-"}, true, fromTerminal},
+        {{"unpack", "-", dest}, true, fromTerminal},
+        {{"unpack", "-O", "-"}, true, fromTerminal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const TerminalRunResult run = RunQuobOnTerminal(c.args, true, c.stdinOnTerminal);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(WithoutCarriageReturns(run.terminal), c.said);
+    }
+    EXPECT_FALSE(fs::exists(dest));
+#endif
+}
+
+// The format has no checksums: test cannot see a changed data byte, and says what it did check.
+TEST(CliTest, SaysInOneLineWhatItChecks) {
+    for (const std::string method : {"none", "rle"}) {
+        SCOPED_TRACE(method);
+        const Packed packed(method.c_str());
+        std::string bytes = ReadFile(packed.archive);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x20);  // a literal byte of the last member
+        WriteFile(packed.archive, bytes);
+        const RunResult test = RunQuob({"test", packed.archive});
+        EXPECT_EQ(test.exitCode, 0) << test.err;
+        EXPECT_EQ(test.err, "");
+        EXPECT_EQ(test.out, packed.archive +
+                                (method == "none" ? ": каталог в порядке"
+                                                  : ": каталог и сжатые потоки в порядке") +
+                                "; контрольных сумм в формате нет, изменённые байты данных не "
+                                "видны.\n");
+    }
+}
+
 TEST(CliErrors, EveryFailureIsOneLineNamingTheProgramAndTheFile) {
     TempFolder scratch;
     WriteFile(scratch / "text.quob", "just text");
@@ -207,17 +268,36 @@ TEST(CliVerbose, NamesEachMemberAsItIsPackedOrUnpacked) {
     }
 }
 
-TEST(CliUnpack, KeepOldFilesLeavesExistingFilesAndNamesThem) {
+// -k as tar's: every file kept is an error and the exit code is 2 at the end, after the other
+// members are written; --skip-old-files keeps them without a word.
+TEST(CliUnpack, OldFilesAreKeptAsErrorsWithKAndQuietlyWithSkipOldFiles) {
     const Packed packed;
     const std::string dest = packed.scratch / "dest";
-    fs::create_directory(dest);
-    WriteFile(dest + "/a.txt", "mine");
-
-    const RunResult keep = RunQuob({"unpack", "-k", packed.archive, dest});
-    EXPECT_EQ(keep.exitCode, 0) << keep.err;
-    EXPECT_EQ(ReadFile(dest + "/a.txt"), "mine");
-    EXPECT_EQ(ReadFile(dest + "/b c.bin"), packed.files.at("b c.bin"));
-    EXPECT_EQ(keep.err, "quob: a.txt: уже есть в папке, оставлен как был\n");
+#ifdef _WIN32
+    const std::string kept = "quob: " + dest + "\\a.txt: Файл уже есть и не заменён.\n";
+#else
+    const std::string kept = "quob: " + dest + "/a.txt: Файл уже есть и не заменён.\n";
+#endif
+    const struct {
+        const char* option;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"-k", 2, kept},
+        {"--keep-old-files", 2, kept},
+        {"--skip-old-files", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        WriteFile(dest + "/a.txt", "mine");
+        const RunResult keep = RunQuob({"unpack", c.option, packed.archive, dest});
+        EXPECT_EQ(keep.exitCode, c.exitCode) << keep.err;
+        EXPECT_EQ(ReadFile(dest + "/a.txt"), "mine");
+        EXPECT_EQ(ReadFile(dest + "/b c.bin"), packed.files.at("b c.bin"));
+        EXPECT_EQ(keep.err, c.err);
+    }
 
     const RunResult replace = RunQuob({"unpack", packed.archive, dest});
     EXPECT_EQ(replace.exitCode, 0);
@@ -225,16 +305,45 @@ TEST(CliUnpack, KeepOldFilesLeavesExistingFilesAndNamesThem) {
     EXPECT_EQ(replace.err, "");
 }
 
+// The decimal point a number shown to a person has under LC_ALL=C, and under ru_RU when the
+// system has that locale. Windows takes it from the user's regional settings, not from the
+// environment: there only the digits are compared (see Digits).
+struct LocaleCase {
+    const char* locale;
+    const char* point;
+};
+
+std::vector<LocaleCase> LocalesHere() {
+    std::vector<LocaleCase> locales = {{"C", "."}};
+#ifndef _WIN32
+    if (const locale_t ru = ::newlocale(LC_ALL_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr));
+        ru != static_cast<locale_t>(nullptr)) {
+        ::freelocale(ru);
+        locales.push_back({"ru_RU.UTF-8", ","});
+    }
+#endif
+    return locales;
+}
+
+[[maybe_unused]] std::string Digits(std::string text) {
+#ifdef _WIN32
+    for (char& c : text) {
+        c = c == ',' ? '.' : c;
+    }
+#endif
+    return text;
+}
+
 // One row of the long listing, as the columns line up.
 std::string LongRow(std::uint64_t original, std::uint64_t stored, const std::string& method,
-                    const std::string& name) {
+                    const std::string& name, const std::string& point = ".") {
     const auto right = [](const std::string& text, std::size_t width) {
         return std::string(width - text.size(), ' ') + text;
     };
     const std::uint64_t tenths = original == 0 ? 0 : (stored * 1000 + original / 2) / original;
     const std::string ratio =
         original == 0 ? "—"
-                      : std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %";
+                      : std::to_string(tenths / 10) + point + std::to_string(tenths % 10) + " %";
     return right(std::to_string(original), 12) + " " + right(std::to_string(stored), 12) + " " +
            right(method, 5) + " " + std::string(original == 0 ? 7 : 8 - ratio.size(), ' ') + ratio +
            "  " + name + "\n";
@@ -251,13 +360,20 @@ TEST(CliList, LongListingGivesOriginalSizesMethodRatioAndTotals) {
             stored[line.substr(line.find('\t') + 1)] = std::stoull(line);
         }
 
-        const RunResult list = RunQuob({"list", "-l", packed.archive});
-        ASSERT_EQ(list.exitCode, 0) << list.err;
-        const std::string rows = list.out.substr(list.out.find('\n') + 1);
-        EXPECT_EQ(rows, LongRow(5003, stored["a.txt"], method, "a.txt") +
-                            LongRow(3, stored["b c.bin"], method, "b c.bin") +
-                            LongRow(5006, stored["a.txt"] + stored["b c.bin"], method,
-                                    "всего файлов: 2"));
+        for (const LocaleCase& locale : LocalesHere()) {
+            SCOPED_TRACE(locale.locale);
+            const SavedEnvironment saved{"LC_ALL"};
+            SavedEnvironment::Set("LC_ALL", locale.locale);
+            const RunResult list = RunQuob({"list", "-l", packed.archive});
+            ASSERT_EQ(list.exitCode, 0) << list.err;
+            const std::string rows = Digits(list.out.substr(list.out.find('\n') + 1));
+            EXPECT_EQ(rows, LongRow(5003, stored["a.txt"], method, "a.txt", locale.point) +
+                                LongRow(3, stored["b c.bin"], method, "b c.bin", locale.point) +
+                                LongRow(5006, stored["a.txt"] + stored["b c.bin"], method,
+                                        "всего файлов: 2", locale.point));
+            // The plain listing is for scripts: the same bytes whatever the locale.
+            EXPECT_EQ(RunQuob({"list", packed.archive}).out, plain.out);
+        }
     }
 }
 
@@ -267,9 +383,11 @@ TEST(CliList, LongListingOfAMemberThatIsNoStreamShowsItAsStored) {
               "QUOB1\x01\x01"
               "a?1?4\x02\x01"
               "ABC"s);
+    const SavedEnvironment saved{"LC_ALL"};
+    SavedEnvironment::Set("LC_ALL", "C");
     const RunResult list = RunQuob({"list", "-l", scratch / "a.quob"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find(LongRow(3, 3, "none", "a")), std::string::npos) << list.out;
+    EXPECT_NE(Digits(list.out).find(LongRow(3, 3, "none", "a")), std::string::npos) << list.out;
 }
 
 TEST(CliTerminal, NamesAreQuotedOnATerminalAndRawInAPipe) {
@@ -300,14 +418,20 @@ TEST(CliTerminal, PackEndsWithASummaryOnlyOnATerminalAndNotWhenQuiet) {
     GTEST_SKIP() << "Windows has no pseudo-terminals to run the tool on";
 #else
     const Packed packed;
-    const TerminalRunResult pack =
-        RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
-    EXPECT_EQ(pack.exitCode, 0);
-    const std::uint64_t stored = fs::file_size(packed.scratch / "t.quob");
-    const std::uint64_t tenths = (stored * 1000 + 5006 / 2) / 5006;
-    EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
-              "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
-                  std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " %)\n");
+    for (const LocaleCase& locale : LocalesHere()) {
+        SCOPED_TRACE(locale.locale);
+        const SavedEnvironment saved{"LC_ALL"};
+        SavedEnvironment::Set("LC_ALL", locale.locale);
+        const TerminalRunResult pack =
+            RunQuobOnTerminal({"pack", packed.source, packed.scratch / "t.quob"}, false);
+        EXPECT_EQ(pack.exitCode, 0);
+        const std::uint64_t stored = fs::file_size(packed.scratch / "t.quob");
+        const std::uint64_t tenths = (stored * 1000 + 5006 / 2) / 5006;
+        EXPECT_EQ(WithoutCarriageReturns(pack.terminal),
+                  "quob: упаковано файлов: 2, байт: 5006 → " + std::to_string(stored) + " (" +
+                      std::to_string(tenths / 10) + locale.point + std::to_string(tenths % 10) +
+                      " %)\n");
+    }
 
     // An archive kept inside its own folder is not counted on its next pack: it is not stored.
     const std::string inside = packed.source + "/self.quob";

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ Reporting Immediately() {
 }
 
 TEST(ToolObserverTest, ShowsPhaseBytesRateAndMemberOnOneLineAndClearsIt) {
+    ::setenv("LC_ALL", "C", 1);  // numbers with the locale's decimal point: a point here
     StderrOnTerminal terminal(80);
     {
         ToolObserver observer(Immediately(), ArchivePhase::kPack, ArchivePhase::kPack);
@@ -77,7 +79,7 @@ TEST(ToolObserverTest, ShowsPhaseBytesRateAndMemberOnOneLineAndClearsIt) {
         ::usleep(150 * 1000);  // past the redraw interval
         observer.OnBytes(50 * kMiB, 200 * kMiB);
         const std::string second = terminal.Take();
-        EXPECT_NE(second.find("Запаковка файлов... 25% 50,0 из 200,0 МиБ, "), std::string::npos)
+        EXPECT_NE(second.find("Запаковка файлов... 25% 50.0 из 200.0 МиБ, "), std::string::npos)
             << second;
         EXPECT_NE(second.find(" МиБ/с  'big file.bin'\033[K"), std::string::npos) << second;
 

@@ -26,23 +26,37 @@ TEST_P(UsageErrorTest, ExitsWithTwoAndExplainsOnStderr) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, UsageErrorTest,
-    testing::Values(UsageCase{"NoArguments", {}}, UsageCase{"UnknownCommand", {"frob", "a"}},
-                    UsageCase{"UnknownOption", {"list", "a.quob", "--fast"}},
-                    UsageCase{"PackMissingArchive", {"pack", "folder"}},
-                    UsageCase{"PackSurplusOperand", {"pack", "folder", "a.quob", "extra"}},
-                    UsageCase{"MethodWithoutValue", {"pack", "folder", "a.quob", "--method"}},
-                    UsageCase{"UnknownMethod", {"pack", "folder", "a.quob", "--method", "zip"}},
-                    UsageCase{"MethodOnList", {"list", "a.quob", "--method=none"}},
-                    UsageCase{"KeepOnPack", {"pack", "folder", "a.quob", "-k"}},
-                    UsageCase{"LongOnUnpack", {"unpack", "a.quob", "dest", "--long"}},
-                    UsageCase{"QuietAndVerbose", {"pack", "folder", "a.quob", "-qv"}},
-                    UsageCase{"UnknownInBundle", {"unpack", "a.quob", "dest", "-kx"}},
-                    UsageCase{"ValueOnFlag", {"unpack", "a.quob", "dest", "--quiet=yes"}},
-                    UsageCase{"UnpackMissingDest", {"unpack", "a.quob"}},
-                    UsageCase{"ListTwoArchives", {"list", "a.quob", "b.quob"}},
-                    UsageCase{"TestNoArchive", {"test"}}, UsageCase{"RleAlone", {"rle"}},
-                    UsageCase{"RleUnknownDirection", {"rle", "squash", "-", "-"}},
-                    UsageCase{"RleMissingOutput", {"rle", "encode", "-"}}),
+    testing::Values(
+        UsageCase{"NoArguments", {}}, UsageCase{"UnknownCommand", {"frob", "a"}},
+        UsageCase{"UnknownOption", {"list", "a.quob", "--fast"}},
+        UsageCase{"PackMissingArchive", {"pack", "folder"}},
+        UsageCase{"PackSurplusOperand", {"pack", "folder", "a.quob", "extra"}},
+        UsageCase{"MethodWithoutValue", {"pack", "folder", "a.quob", "--method"}},
+        UsageCase{"UnknownMethod", {"pack", "folder", "a.quob", "--method", "zip"}},
+        UsageCase{"MethodOnList", {"list", "a.quob", "--method=none"}},
+        UsageCase{"KeepOnPack", {"pack", "folder", "a.quob", "-k"}},
+        UsageCase{"LongOnUnpack", {"unpack", "a.quob", "dest", "--long"}},
+        UsageCase{"QuietAndVerbose", {"pack", "folder", "a.quob", "-qv"}},
+        UsageCase{"UnknownInBundle", {"unpack", "a.quob", "dest", "-kx"}},
+        UsageCase{"ValueOnFlag", {"unpack", "a.quob", "dest", "--quiet=yes"}},
+        UsageCase{"UnpackMissingDest", {"unpack", "a.quob"}},
+        UsageCase{"ListTwoArchives", {"list", "a.quob", "b.quob"}},
+        UsageCase{"TestNoArchive", {"test"}}, UsageCase{"RleAlone", {"rle"}},
+        UsageCase{"RleUnknownDirection", {"rle", "squash", "-", "-"}},
+        UsageCase{"RleMissingOutput", {"rle", "encode", "-"}},
+        UsageCase{"DashAsUnpackFolder", {"unpack", "a.quob", "-"}},
+        UsageCase{"KeepAndSkipOldFiles", {"unpack", "-k", "--skip-old-files", "a.quob", "dest"}},
+        UsageCase{"KeepWithToStdout", {"unpack", "-k", "-O", "a.quob"}},
+        UsageCase{"ToStdoutWithoutArchive", {"unpack", "-O"}},
+        UsageCase{"AddWithoutFile", {"add", "a.quob"}},
+        UsageCase{"DeleteWithoutName", {"delete", "a.quob"}},
+        UsageCase{"RenameWithoutNewName", {"rename", "a.quob", "old"}},
+        UsageCase{"LongOnAdd", {"add", "-l", "a.quob", "f"}},
+        UsageCase{"FilesFromWithoutValue", {"pack", "a.quob", "-T"}},
+        UsageCase{"FilesFromAndFolder", {"pack", "-T", "list", "folder", "a.quob"}},
+        UsageCase{"NullWithoutFilesFrom", {"pack", "--null", "folder", "a.quob"}},
+        UsageCase{"ExcludeWithoutValue", {"pack", "folder", "a.quob", "--exclude"}},
+        UsageCase{"SkipUnstorableOnUnpack", {"unpack", "--skip-unstorable", "a.quob", "dest"}}),
     [](const testing::TestParamInfo<UsageCase>& param) { return param.param.label; });
 
 TEST(CliInfo, VersionAndHelp) {
@@ -72,6 +86,12 @@ TEST(CliInfo, EachCommandHasItsOwnHelp) {
         {{"--help", "list"}, {"quob list [-l] АРХИВ", "--long"}},
         {{"test", "--help"}, {"quob test АРХИВ"}},
         {{"rle", "decode", "--help"}, {"quob rle encode ВХОД ВЫХОД", "quob rle decode"}},
+        {{"rle", "--help"}, {"quob rle encode ВХОД ВЫХОД", "quob rle decode"}},
+        {{"unpack", "--help"}, {"quob unpack -O", "--to-stdout", "--skip-old-files"}},
+        {{"pack", "--help"}, {"--files-from", "--null", "--exclude", "--skip-unstorable"}},
+        {{"add", "--help"}, {"quob add [параметры] АРХИВ ФАЙЛ...", "--method"}},
+        {{"delete", "--help"}, {"quob delete [параметры] АРХИВ ИМЯ...", "--method"}},
+        {{"rename", "--help"}, {"quob rename [параметры] АРХИВ СТАРОЕ НОВОЕ", "--method"}},
     };
     for (const auto& c : cases) {
         const RunResult help = RunQuob(c.args);
@@ -79,6 +99,29 @@ TEST(CliInfo, EachCommandHasItsOwnHelp) {
         EXPECT_EQ(help.out.find("quob КОМАНДА --help"), std::string::npos) << c.words.front();
         for (const char* word : c.words) {
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
+        }
+    }
+}
+
+// Every help fits a terminal of 80 columns (a column per character, not per byte).
+TEST(CliInfo, EveryHelpFitsEightyColumns) {
+    for (const char* command :
+         {"", "pack", "unpack", "list", "test", "add", "delete", "rename", "rle"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {"--help"};
+        if (*command != '\0') {
+            args.insert(args.begin(), command);
+        }
+        const RunResult help = RunQuob(args);
+        ASSERT_EQ(help.exitCode, 0);
+        std::size_t columns = 0;
+        for (const char c : help.out) {
+            if (c == '\n') {
+                columns = 0;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++columns > 80) {
+                ADD_FAILURE() << "a line is wider than 80 columns";
+                break;
+            }
         }
     }
 }

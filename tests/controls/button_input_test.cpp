@@ -1,4 +1,5 @@
 // How the skinned button answers the mouse, the hover timer and the keyboard.
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -231,15 +232,90 @@ class ButtonInputTest : public QObject {
         QVERIFY(!host.button->Check());
         QCOMPARE(Grab(*host.button), before);
 
-        // No other key does anything, focus or not.
-        QTest::keyClick(host.button, Qt::Key_Space);
-        QTest::keyClick(host.button, Qt::Key_Return);
+        // The letter alone does nothing, focus or not.
         QTest::keyClick(&host.window, Qt::Key_O);
         QCOMPARE(click.count(), 1);
 
         host.button->SetEnabled(false);
         QTest::keyClick(&host.window, Qt::Key_O, Qt::AltModifier);
         QCOMPARE(click.count(), 1);
+    }
+
+    // Space shows the pressed face while it is held and clicks on release; Enter clicks at once.
+    // Both toggle a Mode 1 button once, at the press, as the mouse does.
+    void spaceAndEnterPressLikeTheMouse_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("key");
+        QTest::newRow("push button, Space") << 4 << int(Qt::Key_Space);
+        QTest::newRow("push button, Enter") << 4 << int(Qt::Key_Return);
+        QTest::newRow("push button, keypad Enter") << 4 << int(Qt::Key_Enter);
+        QTest::newRow("toggle button, Space") << 1 << int(Qt::Key_Space);
+        QTest::newRow("toggle button, Enter") << 1 << int(Qt::Key_Return);
+    }
+    void spaceAndEnterPressLikeTheMouse() {
+        QFETCH(int, mode);
+        QFETCH(int, key);
+        ButtonHost host(97, 25);
+        host.button->SetCaption(QString());
+        host.button->SetMode(mode);
+        host.Show();
+        host.button->setFocus();
+        QStringList order;
+        connect(host.button, &SDButton::PropertyChanged,
+                [&order](const QString& name) { order << "report " + name; });
+        connect(host.button, &SDButton::Click, [&order](int) { order << "Click"; });
+        const QImage rest = Grab(*host.button);
+        const QImage& pressedFace = quob::SkinPictures().at(1);
+
+        const auto send = [&host, key](QEvent::Type type, bool autoRepeat) {
+            QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r",
+                            autoRepeat);
+            QApplication::sendEvent(host.button, &event);
+        };
+        send(QEvent::KeyPress, false);
+        if (key == Qt::Key_Space) {
+            send(QEvent::KeyPress, true);  // held: the keyboard repeats it
+            QVERIFY(CompareSlice(Grab(*host.button), 0, 6, pressedFace, 0).isEmpty());
+            QCOMPARE(order, mode == 1 ? QStringList({"report Check"}) : QStringList());
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(order,
+                 mode == 1 ? QStringList({"report Check", "Click"}) : QStringList({"Click"}));
+        if (mode == 1) {
+            QVERIFY(host.button->Check());
+        } else {
+            QCOMPARE(Grab(*host.button), rest);
+        }
+    }
+
+    void spaceLetGoElsewhereIsNoClick() {
+        ButtonHost host(97, 25);
+        host.button->SetMode(4);
+        QWidget* other = new QWidget(&host.window);
+        other->setFocusPolicy(Qt::StrongFocus);
+        other->setGeometry(0, 50, 20, 20);
+        host.Show();
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.button->setFocus();
+        const QImage rest = Grab(*host.button);
+        QSignalSpy click(host.button, &SDButton::Click);
+        QTest::keyPress(host.button, Qt::Key_Space);
+        other->setFocus();
+        QTest::keyRelease(other, Qt::Key_Space);
+        QTest::keyRelease(host.button, Qt::Key_Space);
+        QCOMPARE(click.count(), 0);
+        QCOMPARE(Grab(*host.button), rest);
+
+        // Nor one disabled while it is held.
+        host.button->setFocus();
+        QTest::keyPress(host.button, Qt::Key_Space);
+        host.button->SetEnabled(false);
+        host.button->SetEnabled(true);
+        QTest::keyRelease(host.button, Qt::Key_Space);
+        QCOMPARE(click.count(), 0);
     }
 
     void eventsCarryTheArrayIndex() {

@@ -13,7 +13,8 @@
 
 namespace quob::test {
 
-TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal) {
+TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal,
+                                    bool stdinOnTerminal) {
     TempFolder capture;
     const std::string outPath = capture / "out";
     winsize size{};
@@ -28,6 +29,9 @@ TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool s
     launch.terminalFd = slave;
     launch.parentFd = master;
     launch.stderrFd = slave;
+    if (stdinOnTerminal) {
+        launch.stdinFd = slave;
+    }
     if (stdoutOnTerminal) {
         launch.stdoutFd = slave;
     } else {

@@ -17,7 +17,9 @@ struct TerminalRunResult {
 inline constexpr unsigned short kTerminalColumns = 60;
 
 // Standard error (and standard output too when stdoutOnTerminal) is a new pseudo-terminal of
-// kTerminalColumns columns; standard input is /dev/null.
-TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal);
+// kTerminalColumns columns; standard input is /dev/null, or that terminal too when
+// stdinOnTerminal (nothing is typed on it).
+TerminalRunResult RunQuobOnTerminal(const std::vector<std::string>& args, bool stdoutOnTerminal,
+                                    bool stdinOnTerminal = false);
 
 }  // namespace quob::test

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "tests/support/qt_files.h"
 #include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
@@ -137,7 +139,11 @@ class FrmProgTest : public QObject {
     void keysRunTheCommandsOfEnabledButtons();
     void keysFollowTheFocus();
     void focusMarkOnlyWhenReachedByKeyboard();
+    void listShowsItHasTheKeyboard();
+    void keysPressTheButtonsAndChooseTheCompression();
     void assistiveTechnologyNamesEveryControl();
+    void screenReaderSeesWindowsAndOneFocus();
+    void buttonsLookDisabledWhileTheWindowIs();
     void qtDialogsSpeakTheDesktopsLanguage();
     void chooseStartsInTheFolderOfTheLastArchive();
     void renameBoxIsWideEnoughForTheName();
@@ -286,7 +292,13 @@ void FrmProgTest::layout() {
 
 void FrmProgTest::startState() {
     Start();
-    QCOMPARE(window_->fl()->text(), home_.path() + QStringLiteral("/Новый архив.quob"));
+    // Windows takes the home folder from the user's profile, not from HOME.
+#ifdef _WIN32
+    const QString home = QDir::homePath();
+#else
+    const QString home = home_.path();
+#endif
+    QCOMPARE(window_->fl()->text(), home + QStringLiteral("/Новый архив.quob"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1100000"));
     QVERIFY(!window_->compr(0)->Check());
     QVERIFY(window_->compr(1)->Check());
@@ -572,8 +584,9 @@ void FrmProgTest::doubleClickOpensTheMember() {
     const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(person_->openedOnDesktop,
-             std::vector<QString>({QString::fromStdString(window_->WorkFolder()) + "/b.txt"}));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>({QString::fromStdString(JoinPath(window_->WorkFolder(), "b.txt"))}));
 }
 
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
@@ -617,7 +630,9 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     const QString work = QString::fromStdString(window_->WorkFolder());
     Press(Qt::Key_Return);
     Press(Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(person_->openedOnDesktop, std::vector<QString>(2, work + "/c.txt"));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>(2, QString::fromStdString(JoinPath(work.toStdString(), "c.txt"))));
 
     const QString archive = Path(QStringLiteral("keys.quob"));
     Type(window_->fl(), archive);
@@ -707,6 +722,92 @@ void FrmProgTest::focusMarkOnlyWhenReachedByKeyboard() {
     QCOMPARE(choose->grab().toImage(), rest);
 }
 
+// Space and Enter press the focused button as a click does; the arrows choose within the
+// compression pair; a disabled button handing the focus on leaves no focus mark.
+void FrmProgTest::keysPressTheButtonsAndChooseTheCompression() {
+    StartActive();
+    window_->fl_list()->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->cmd(1));
+    WriteBytes(Path(QStringLiteral("a.txt")), "aaaa");
+    person_->WillChooseFile(Path(QStringLiteral("a.txt")));
+    Press(Qt::Key_Space);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt"}));
+    WriteBytes(Path(QStringLiteral("b.txt")), "b");
+    person_->WillChooseFile(Path(QStringLiteral("b.txt")));
+    Press(Qt::Key_Return);
+    QCOMPARE(ListedMembers(*window_), QStringList({"a.txt", "b.txt"}));
+
+    // Tab to "Алгоритм RLE", then an arrow: "Без сжатия" has the keyboard, marked, and is chosen.
+    window_->cmd(5)->setFocus(Qt::MouseFocusReason);
+    Press(Qt::Key_Tab);  // "Распаковать" is off: no archive yet
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window_->compr(1));
+    Press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), window_->compr(0));
+    QVERIFY(window_->compr(0)->FocusMarked());
+    QVERIFY(window_->compr(0)->Check() && !window_->compr(1)->Check());
+    const QString archive = Path(QStringLiteral("keys.quob"));
+    Type(window_->fl(), archive);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadBytes(archive).mid(5, 1), Bytes("\x00"));
+    for (const int key : {int(Qt::Key_Right), int(Qt::Key_Left), int(Qt::Key_Down)}) {
+        const bool noneBefore = window_->compr(0)->Check();
+        Press(key);
+        QCOMPARE(window_->compr(0)->Check(), !noneBefore);
+        QCOMPARE(window_->compr(1)->Check(), noneBefore);
+    }
+
+    // A click on "Удалить" for each member: the last one's delete disables the buttons from
+    // "Удалить" on, and the focus they hand on carries no mark.
+    window_->fl_list()->SetCurrentRow(0);
+    Click(window_->cmd(2));
+    window_->fl_list()->SetCurrentRow(0);
+    Click(window_->cmd(2));
+    QVERIFY(ListedMembers(*window_).isEmpty());
+    auto* focused = qobject_cast<SDButton*>(QApplication::focusWidget());
+    QVERIFY(focused != nullptr && focused->Enabled());
+    QVERIFY(!focused->FocusMarked());
+}
+
+// With the keyboard the list frames its current row, however the focus came; without it, not.
+void FrmProgTest::listShowsItHasTheKeyboard() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    AddFile(QStringLiteral("b.txt"), "b");
+    MemberList* list = window_->fl_list();
+    // As on desktops whose selection looks the same in an active view and an inactive one.
+    QPalette colours = list->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base, QPalette::Text}) {
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    }
+    list->setPalette(colours);
+    window_->cmd(0)->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();  // the list lays its rows out
+    const QImage without = list->viewport()->grab().toImage();
+    list->setFocus(Qt::MouseFocusReason);
+    QVERIFY(list->hasFocus());
+    const QImage with = list->viewport()->grab().toImage();
+    QVERIFY(with != without);
+    // A dotted frame in the row's text colour, on the current row only.
+    const QRect current = list->visualRect(Row(list, 0));
+    const QRgb text = colours.color(QPalette::HighlightedText).rgb();
+    int framed = 0;
+    for (int x = current.left(); x <= current.right(); ++x) {
+        framed += with.pixel(x, current.top()) == text && without.pixel(x, current.top()) != text;
+    }
+    QVERIFY2(framed > current.width() / 3, qPrintable(QString::number(framed)));
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                QVERIFY2(current.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
 void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     Start();
     for (int index = 0; index < kCommandCount; ++index) {
@@ -725,17 +826,23 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QVERIFY(none->state().checkable && rle->state().checkable);
     QVERIFY(!none->state().checked && rle->state().checked);
 
-    // Pressing through the interface is a click: the pair turns over as by the mouse.
+    // Pressing through the interface is a click, run from the event loop: the pair turns over as
+    // by the mouse.
     QVERIFY(none->actionInterface() != nullptr);
     none->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     QVERIFY(none->state().checked && !rle->state().checked);
     // A disabled button cannot be pressed that way either.
     QAccessibleInterface* save = QAccessible::queryAccessibleInterface(window_->cmd(5));
     save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     QVERIFY(person_->progressSeen.empty() && person_->messages.empty());
+    // The press returns before the dialog the click opens: a reader is never held up by it.
     QAccessibleInterface* add = QAccessible::queryAccessibleInterface(window_->cmd(1));
     person_->fileAnswers.push_back(QString());
     add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(person_->fileRequests.empty());
+    QCoreApplication::processEvents();
     QCOMPARE(person_->fileRequests.size(), std::size_t{1});
 
     QAccessibleInterface* path = QAccessible::queryAccessibleInterface(window_->fl());
@@ -748,6 +855,130 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
     QCOMPARE(list->role(), QAccessible::List);
     QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+namespace {
+
+// Every object below iface in the tree assistive technology walks.
+void CollectAccessible(QAccessibleInterface* iface, std::vector<QAccessibleInterface*>& all) {
+    all.push_back(iface);
+    for (int child = 0; child < iface->childCount(); ++child) {
+        if (QAccessibleInterface* below = iface->child(child)) {
+            CollectAccessible(below, all);
+        }
+    }
+}
+
+QStringList FocusedObjects(QWidget* window) {
+    std::vector<QAccessibleInterface*> all;
+    CollectAccessible(QAccessible::queryAccessibleInterface(window), all);
+    QStringList focused;
+    for (QAccessibleInterface* iface : all) {
+        if (!iface->state().focused) {
+            continue;
+        }
+        const QObject* object = iface->object();
+        // A list row is no object of its own: named by its text.
+        focused << (object != nullptr ? object->objectName() + u'/' +
+                                            QLatin1String(object->metaObject()->className())
+                                      : QStringLiteral("row ") + iface->text(QAccessible::Name));
+    }
+    return focused;
+}
+
+}  // namespace
+
+void FrmProgTest::screenReaderSeesWindowsAndOneFocus() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    QAccessibleInterface* main = QAccessible::queryAccessibleInterface(window_.get());
+    QCOMPARE(main->role(), QAccessible::Window);
+    QCOMPARE(main->text(QAccessible::Name), QStringLiteral("Quorvane Quob 1.1"));
+
+    // The buttons' pieces are no objects of their own.
+    for (int index = 0; index < kCommandCount; ++index) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(window_->cmd(index))->childCount(), 0);
+    }
+    // One focused object: the list's current row while the list has the keyboard.
+    const std::vector<std::pair<QWidget*, QString>> focusTable{
+        {window_->fl(), QStringLiteral("fl/QLineEdit")},
+        {window_->fl_list(), QStringLiteral("row a.txt")},
+        {window_->cmd(1), QStringLiteral("cmd1/quob::SDButton")},
+        {window_->compr(0), QStringLiteral("compr0/quob::SDButton")},
+    };
+    for (const auto& [focus, named] : focusTable) {
+        focus->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusedObjects(window_.get()), QStringList(named));
+    }
+
+    // The progress window: a window named after its phase, with a named bar that only shows.
+    Type(window_->fl(), Path(QStringLiteral("a.quob")));
+    QString progressRole;
+    QString progressName;
+    QString barName;
+    QStringList barActions;
+    bool barSettable = true;
+    QString barShows;
+    person_->duringWork = [&](const QString& status) {
+        QAccessibleInterface* shown =
+            QAccessible::queryAccessibleInterface(person_->ProgressWindow());
+        progressRole = QString::number(shown->role());
+        progressName = shown->text(QAccessible::Name) + u'|' + status;
+        QAccessibleInterface* bar =
+            QAccessible::queryAccessibleInterface(person_->ProgressWindow()->Bar());
+        barName = bar->text(QAccessible::Name);
+        barActions = bar->actionInterface() ? bar->actionInterface()->actionNames() : QStringList();
+        // A value to set is what the desktop's bridge offers as increase and decrease.
+        barSettable = bar->valueInterface() != nullptr;
+        barShows = bar->text(QAccessible::Value);
+        return true;
+    };
+    Click(window_->cmd(5));
+    QCOMPARE(progressRole, QString::number(QAccessible::Window));
+    QCOMPARE(progressName, QStringLiteral("Сжатие файлов...|Сжатие файлов..."));
+    QCOMPARE(barName, QStringLiteral("Ход работы"));
+    QVERIFY2(!barActions.contains(QAccessibleActionInterface::increaseAction()) &&
+                 !barActions.contains(QAccessibleActionInterface::decreaseAction()),
+             qPrintable(barActions.join(u',')));
+    QVERIFY(!barSettable);
+    QVERIFY2(barShows.endsWith(u'%'), qPrintable(barShows));
+}
+
+namespace {
+
+// The colours of the caption piece of button, as it is shown now.
+QSet<QRgb> CaptionColours(SDButton* button) {
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect caption = button->findChild<QWidget*>(QStringLiteral("txt"))->geometry();
+    QSet<QRgb> colours;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            colours.insert(shot.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    return colours;
+}
+
+}  // namespace
+
+// While a save runs the window is disabled: "Выбрать", enabled itself, shows a grey caption.
+void FrmProgTest::buttonsLookDisabledWhileTheWindowIs() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    Type(window_->fl(), Path(QStringLiteral("a.quob")));
+    SDButton* choose = window_->cmd(0);
+    const QSet<QRgb> usable = CaptionColours(choose);
+    QVERIFY(usable.contains(qRgb(0, 0, 0)));
+    QSet<QRgb> working;
+    person_->duringWork = [&](const QString&) {
+        working = CaptionColours(choose);
+        return true;
+    };
+    Click(window_->cmd(5));
+    QVERIFY(choose->Enabled());
+    QVERIFY(!working.contains(qRgb(0, 0, 0)));
+    QVERIFY(working.contains(qRgb(100, 100, 100)));
+    QCOMPARE(CaptionColours(choose), usable);
 }
 
 void FrmProgTest::qtDialogsSpeakTheDesktopsLanguage() {
