@@ -577,7 +577,9 @@ void MainWindowCommands::ExtractToFolder() {
         return;
     }
     try {
-        FsoCopyFolder(RequireWorkFolder(), destination.toStdString());
+        // The archive in the path box is the person's file: no member may take its place.
+        FsoCopyFolder(RequireWorkFolder(), destination.toStdString(),
+                      state_.PathText().toStdString());
     } catch (const Error& failure) {
         if (failure.number() <= 0) {
             throw;  // its text says what did not happen

@@ -9,6 +9,7 @@
 #include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
+#include "platform/replaceable.h"
 #ifdef _WIN32
 #include "platform/win32_support.h"
 #endif
@@ -72,6 +73,22 @@ void MeasureFolder(const std::string& folder, FolderSize& size) {
     }
 }
 
+// Fails, naming it, on the first file of source that would take the place of what it cannot
+// replace in destination.
+void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
+                                 const PathStatus& intact, const std::string& intactPath) {
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        if (entry.kind == PathKind::kRegular) {
+            RequireReplaceable(destination, entry.name, intact, intactPath);
+        } else if (entry.kind == PathKind::kFolder) {
+            const std::string to = JoinPath(destination, entry.name);
+            if (StatusOf(to, false).kind == PathKind::kFolder) {
+                CheckEveryFileMayBeReplaced(JoinPath(source, entry.name), to, intact, intactPath);
+            }
+        }
+    }
+}
+
 void CopyFolderContents(const std::string& source, const std::string& destination) {
     for (const FolderEntry& entry : ListFolderEntries(source)) {
         const std::string from = JoinPath(source, entry.name);
@@ -90,17 +107,23 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 
 }  // namespace
 
-void CopyFolderTree(const std::string& source, const std::string& destination) {
+void CopyFolderTree(const std::string& source, const std::string& destination,
+                    const std::string& keepIntact) {
     if (!FolderExists(source)) {
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
         throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
+    CheckLinksOnTheWay(destination, kReasonNothingWritten);
     FolderSize size;
     MeasureFolder(source, size);
     RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
-    if (!FolderExists(destination)) {
+    if (FolderExists(destination)) {
+        CheckEveryFileMayBeReplaced(source, destination,
+                                    keepIntact.empty() ? PathStatus() : StatusOf(keepIntact, true),
+                                    keepIntact);
+    } else {
         CreateFolders(destination);
     }
     CopyFolderContents(source, destination);

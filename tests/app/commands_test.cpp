@@ -3,9 +3,12 @@
 #include <QLockFile>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "app/main_commands.h"
@@ -1039,6 +1042,104 @@ TEST_F(CommandsTest, ExtractFailuresShowWhyAndLeaveWorkFolder) {
         EXPECT_EQ(Take(), before);
     }
     EXPECT_EQ(ReadFile(At("plain")), "p");
+}
+
+// What no extraction may replace is found before the first file is copied: the archive in the
+// path box, a FIFO or a folder in a member's place.
+TEST_F(CommandsTest, ExtractRefusesBeforeCopyingWhatItMayNotReplace) {
+    Add("a.txt", "a");
+    Add("archive.quob", "a member named like the archive");
+    Add("b.txt", "b");
+    Save();
+    const std::string archiveBytes = ReadFile(archive_);
+    const std::string other = MakeFolder(At("other"));
+    WriteFile(other + "/a.txt", "old a");
+    struct Case {
+        const char* label;
+        std::string destination;
+        std::function<void()> lay;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the archive's folder", Root(), [] {}, "это сам архив"},
+#ifndef _WIN32
+        {"a FIFO in a member's place", other,
+         [&] { ASSERT_EQ(::mkfifo((other + "/b.txt").c_str(), 0600), 0); },
+         "не является обычным файлом"},
+#endif
+        {"a folder in a member's place", other,
+         [&] {
+             std::filesystem::remove(other + "/b.txt");
+             MakeFolder(other + "/b.txt");
+         },
+         "уже есть папка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.lay();
+        const std::set<std::string> before = EntryNames(c.destination);
+        person_.WillAnswer(QString::fromStdString(c.destination));
+        commands_->cmd_Click(6);
+        const QString said = OnlyStopMessage();
+        EXPECT_TRUE(said.contains(Utf8(c.said))) << said.toStdString();
+        EXPECT_EQ(EntryNames(c.destination), before);
+        EXPECT_EQ(ReadFile(archive_), archiveBytes);
+        EXPECT_EQ(ReadFile(other + "/a.txt"), "old a");
+    }
+}
+
+// The person's files of a temporary's shape beside what the window writes stay: in the work
+// folder it adds to, beside the archive it saves, and in the folder it extracts to.
+TEST_F(CommandsTest, FilesOfATemporarysShapeBesideTheWindowsWritesStay) {
+    const std::string out = MakeFolder(At("out"));
+    const std::map<std::string, std::string> planted = {{".quob-abc123", "mine"},
+                                                        {".quob-rle-abc123", "mine too"}};
+    for (const std::string& folder : {Work(), Root(), out}) {
+        for (const auto& [name, text] : planted) {
+            WriteFile(folder + "/" + name, text);
+        }
+    }
+    Add("a.txt", "a");
+    Save();
+    person_.WillAnswer(QString::fromStdString(out));
+    commands_->cmd_Click(6);
+    person_.TakeMessages();
+    for (const std::string& folder : {Work(), Root(), out}) {
+        for (const auto& [name, text] : planted) {
+            EXPECT_TRUE(Exists(folder + "/" + name) && ReadFile(folder + "/" + name) == text)
+                << folder << "/" << name;
+        }
+    }
+    EXPECT_EQ(ReadFile(out + "/a.txt"), "a");
+}
+
+// A stranger's link to their own folder anywhere on the way through a shared sticky folder: the
+// window neither saves nor extracts through it.
+TEST_F(CommandsTest, SaveAndExtractRefuseAStrangersLinkOnTheWayThroughASharedStickyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no sticky folders and no owners of links to tell apart";
+#else
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs root to make a link that belongs to another user";
+    }
+    const std::string shared = MakeFolder(At("tmp"));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string theirs = MakeFolder(At("theirs"));
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    std::filesystem::create_directory_symlink(theirs, shared + "/evil");
+    ASSERT_EQ(::lchown((shared + "/evil").c_str(), 4242, 4242), 0);
+    Add("a.txt", "a");
+
+    state_.SetPathText(QString::fromStdString(shared + "/evil/x.quob"));
+    Save();
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("ссылка другого пользователя")));
+    for (const std::string& destination : {shared + "/evil", shared + "/evil/below"}) {
+        person_.WillAnswer(QString::fromStdString(destination));
+        commands_->cmd_Click(6);
+        EXPECT_TRUE(OnlyStopMessage().contains(Utf8("ссылка другого пользователя"))) << destination;
+    }
+    EXPECT_EQ(EntryNames(theirs), std::set<std::string>{});
+#endif
 }
 
 TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {

@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -100,6 +101,19 @@ unsigned ModeOf(const PathArg& path) {
     }
     // std::filesystem's permission bits are the POSIX ones, set-id and sticky bits included.
     return static_cast<unsigned>(status.permissions()) & 07777;
+}
+
+bool KeepsTemporaryMarks(const PathArg& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return true;
+#else
+    const std::filesystem::path probe = folder.Get() / "mark-probe";
+    WriteFile(probe, "");
+    const bool kept = ::setxattr(probe.c_str(), "user.quob.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
+#endif
 }
 
 bool RunningAsRoot() {
