@@ -574,7 +574,8 @@ void MainWindowCommands::ExtractToFolder() {
     if (destination.isEmpty()) {
         return;
     }
-    FsoCopyFolder(RequireWorkFolder(), destination.toStdString());
+    // The archive in the path box is the person's file: no member may take its place.
+    FsoCopyFolder(RequireWorkFolder(), destination.toStdString(), state_.PathText().toStdString());
     person_.MsgBox(Text(texts::kExtractDone), MessageIcon::Information);
 }
 

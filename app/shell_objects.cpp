@@ -13,8 +13,9 @@ std::unique_ptr<WshShell> g_wshShell;
 
 }  // namespace
 
-void Fso::CopyFolder(const std::string& source, const std::string& destination) const {
-    CopyFolderTree(source, destination);
+void Fso::CopyFolder(const std::string& source, const std::string& destination,
+                     const std::string& keepIntact) const {
+    CopyFolderTree(source, destination, keepIntact);
 }
 
 std::string WshShell::SpecialFolders(const std::string& key) const {
@@ -26,11 +27,12 @@ void InitShellObjects() {
     g_wshShell = std::make_unique<WshShell>();
 }
 
-void FsoCopyFolder(const std::string& source, const std::string& destination) {
+void FsoCopyFolder(const std::string& source, const std::string& destination,
+                   const std::string& keepIntact) {
     if (!g_fso) {
         InitShellObjects();
     }
-    g_fso->CopyFolder(source, destination);
+    g_fso->CopyFolder(source, destination, keepIntact);
 }
 
 std::string ShellSpecialFolder(const std::string& key) {

@@ -12,7 +12,8 @@ namespace quob {
 class Fso {
   public:
     // CopyFolderTree (platform/folder_copy.h).
-    void CopyFolder(const std::string& source, const std::string& destination) const;
+    void CopyFolder(const std::string& source, const std::string& destination,
+                    const std::string& keepIntact = std::string()) const;
 };
 
 // The person's special folders.
@@ -26,7 +27,8 @@ class WshShell {
 void InitShellObjects();
 
 // The wrappers over the objects made by InitShellObjects (made on first use if need be).
-void FsoCopyFolder(const std::string& source, const std::string& destination);
+void FsoCopyFolder(const std::string& source, const std::string& destination,
+                   const std::string& keepIntact = std::string());
 std::string ShellSpecialFolder(const std::string& key);
 
 }  // namespace quob

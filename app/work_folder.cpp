@@ -1,9 +1,6 @@
 #include "app/work_folder.h"
 
-#include <unistd.h>
-
-#include <QLockFile>
-#include <QString>
+#include <QCoreApplication>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -21,13 +18,14 @@ namespace quob {
 
 namespace {
 
-std::unique_ptr<QLockFile> LockFor(const std::string& folderPath) {
-    auto lock =
-        std::make_unique<QLockFile>(QString::fromStdString(folderPath + kWorkFolderLockSuffix));
-    // A work folder lives as long as its instance: only a dead owner makes a lock stale,
-    // never its age.
-    lock->setStaleLockTime(0);
-    return lock;
+std::unique_ptr<InstanceLock> TryLock(const std::string& folderPath,
+                                      InstanceLock::Outcome& outcome) {
+    return InstanceLock::TryTake(folderPath + kWorkFolderLockSuffix, outcome);
+}
+
+std::unique_ptr<InstanceLock> TryLock(const std::string& folderPath) {
+    InstanceLock::Outcome ignored;
+    return TryLock(folderPath, ignored);
 }
 
 constexpr int kMaxNameAttempts = 100;
@@ -53,7 +51,7 @@ std::mt19937 SeededGenerator() {
     std::random_device entropy;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::seed_seq seed{static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32),
-                       static_cast<unsigned>(::getpid()), entropy()};
+                       static_cast<unsigned>(QCoreApplication::applicationPid()), entropy()};
     return std::mt19937(seed);
 }
 
@@ -78,9 +76,9 @@ bool IsOwnEntry(const std::string& path, PathKind kind) {
     return entry.kind == kind && entry.ownedByUs;
 }
 
-// A lock file at folder's lock path that is not a plain file of ours. QLockFile deletes a lock
-// whose process is gone; run as root it could delete another user's, so such a lock is left to
-// its owner and the folder with it.
+// A lock file at folder's lock path that is not a plain file of ours. Taking a lock whose process
+// is gone deletes it; run as root that could delete another user's, so such a lock is left to its
+// owner and the folder with it.
 bool LockBelongsToOther(const std::string& folderPath) {
     const std::string lockPath = folderPath + kWorkFolderLockSuffix;
     return EntryAt(lockPath).Exists() && !IsOwnEntry(lockPath, PathKind::kRegular);
@@ -105,7 +103,7 @@ bool MatchesStaleFolderPattern(const std::string& name) {
     return upper.rfind("QUOB", 0) == 0 && upper.find("TEMPLY", 4) != std::string::npos;
 }
 
-WorkFolderLease::WorkFolderLease(std::string path, std::unique_ptr<QLockFile> lock)
+WorkFolderLease::WorkFolderLease(std::string path, std::unique_ptr<InstanceLock> lock)
     : path_(std::move(path)), lock_(std::move(lock)) {}
 
 WorkFolderLease::~WorkFolderLease() = default;
@@ -120,9 +118,10 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& temp
         if (LockBelongsToOther(path)) {
             continue;
         }
-        std::unique_ptr<QLockFile> lock = LockFor(path);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError) {
+        InstanceLock::Outcome outcome;
+        std::unique_ptr<InstanceLock> lock = TryLock(path, outcome);
+        if (!lock) {
+            if (outcome == InstanceLock::Outcome::kHeldElsewhere) {
                 continue;  // another instance holds this name
             }
             throw Error(kErrorWorkFolderNotCreated, {.path = tempBase});
@@ -142,9 +141,9 @@ std::unique_ptr<WorkFolderLease> WorkFolderLease::Create(const std::string& temp
 
 void WorkFolderLease::RemoveAndRelease() {
     struct Releaser {
-        QLockFile& lock;
-        ~Releaser() { lock.unlock(); }
-    } releaser{*lock_};
+        std::unique_ptr<InstanceLock>& lock;
+        ~Releaser() { lock.reset(); }
+    } releaser{lock_};
     RemoveFolderTree(path_);
 }
 
@@ -176,8 +175,8 @@ void CleanStaleWorkFolders(const std::string& tempBase) {
         if (LockBelongsToOther(folder)) {
             continue;
         }
-        const std::unique_ptr<QLockFile> lock = LockFor(folder);
-        if (!lock->tryLock(0)) {
+        const std::unique_ptr<InstanceLock> lock = TryLock(folder);
+        if (!lock) {
             continue;  // a running instance's folder, or a lock we may not take
         }
         try {
@@ -185,13 +184,9 @@ void CleanStaleWorkFolders(const std::string& tempBase) {
         } catch (const Error&) {
             // Left for a later start; nothing else depends on it.
         }
-        lock->unlock();
     }
     for (const std::string& folder : orphanLocks) {
-        const std::unique_ptr<QLockFile> lock = LockFor(folder);
-        if (lock->tryLock(0)) {
-            lock->unlock();
-        }
+        TryLock(folder);  // taken and at once given up, which removes it
     }
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-class QLockFile;
+#include "platform/instance_lock.h"
 
 namespace quob {
 
@@ -50,10 +50,10 @@ class WorkFolderLease {
     void RemoveAndRelease();
 
   private:
-    WorkFolderLease(std::string path, std::unique_ptr<QLockFile> lock);
+    WorkFolderLease(std::string path, std::unique_ptr<InstanceLock> lock);
 
     std::string path_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<InstanceLock> lock_;
 };
 
 // Removes the folders directly under tempBase that match the pattern and whose lock is not

@@ -10,6 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "base/error.h"
+#include "platform/files.h"
 
 namespace quob {
 
@@ -85,14 +86,15 @@ std::vector<MemberFile> FolderMembers(const std::string& folder);
 bool CreateArchive(const std::vector<MemberFile>& files, const std::string& archivePath,
                    std::uint8_t methodCode, ArchiveObserver& observer);
 // The same archive written at archiveFd's current position (an anonymous file), archiveName
-// naming it in messages. Nothing is published or removed: after a failure the caller discards
-// what was written.
+// naming it in messages; the file leftOut (where the archive goes next, such as standard
+// output's file) is not stored when it is among the files. Nothing is published or removed:
+// after a failure the caller discards what was written.
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer);
+                       ArchiveObserver& observer, const PathStatus& leftOut = PathStatus());
 bool CreateArchiveInto(const std::vector<MemberFile>& files, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer);
+                       ArchiveObserver& observer, const PathStatus& leftOut = PathStatus());
 
 // One member of an archive that an edit writes anew: a file to store (path), or the member that
 // the archive being edited holds under keptName, under name (the same, or a new one).
@@ -136,11 +138,13 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
                     ExistingFiles existing = ExistingFiles::Replace,
                     const std::vector<std::string>& onlyNames = {});
 // The same for an archive already open as bytes (standard input); archiveName names it in
-// messages. The members are kept.
+// messages, archiveFile is the file the bytes are read from (when they are), which no member
+// may replace. The members are kept.
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
                     ExistingFiles existing = ExistingFiles::Replace,
-                    const std::vector<std::string>& onlyNames = {});
+                    const std::vector<std::string>& onlyNames = {},
+                    const PathStatus& archiveFile = PathStatus());
 
 // Writes the decoded members (those of onlyNames, as for ExtractArchive, or all) one after the
 // other, in catalog order, to sink. The whole archive is checked first, so a bad archive writes

@@ -7,6 +7,7 @@
 #include "base/error_numbers.h"
 #include "platform/errno_error.h"
 #include "platform/files.h"
+#include "platform/replaceable.h"
 
 namespace quob {
 
@@ -40,6 +41,7 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
                          .reason = static_cast<int>(FileNameRefusal::kSameFileAsAnother)});
         }
     }
+    CheckLinksOnTheWay(folder_, kReasonNothingWritten);
     if (!FolderExists(folder_)) {
         CreateFolders(folder_);
         created_ = true;
@@ -47,11 +49,17 @@ void FolderTarget::Prepare(const std::vector<std::string>& names) {
     names_ = names;
     taken_.clear();
     for (const std::string& name : names_) {
-        const PathStatus status = StatusOf(JoinPath(folder_, name), false);
-        if (status.kind == PathKind::kFolder) {
-            throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
+        if (keepExisting_) {
+            // What stands there is kept, whatever it is, but a folder.
+            const PathStatus status = StatusOf(JoinPath(folder_, name), false);
+            if (status.kind == PathKind::kFolder) {
+                throw Error(kErrorMemberIsFolder, {.path = folder_, .name = name});
+            }
+            taken_.push_back(status.Exists());
+        } else {
+            taken_.push_back(
+                RequireReplaceable(folder_, name, archiveFile_, archivePath_).Exists());
         }
-        taken_.push_back(status.Exists());
     }
 }
 

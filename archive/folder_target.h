@@ -10,6 +10,7 @@
 #include "archive/archive.h"
 #include "archive/archive_reader.h"
 #include "platform/fd_io.h"
+#include "platform/files.h"
 #include "platform/published_file.h"
 
 namespace quob {
@@ -28,8 +29,12 @@ class FolderTarget final : public ExtractionTarget {
 
     // Refuses, before anything is made, members that would not fit into the free space there.
     void Reserve(std::uint64_t bytes, std::size_t files) override;
-    // Creates the folder when it is missing, and refuses a member whose name is taken by a
-    // folder there (a name too long for the file system shows up here too).
+    // The file the archive is read from: a member whose name there is that very file is refused.
+    void SetArchiveFile(const PathStatus& archiveFile) { archiveFile_ = archiveFile; }
+
+    // Creates the folder when it is missing, and refuses, before any member is written, a member
+    // whose name is taken by what it cannot replace: a folder, a device, FIFO or socket, or the
+    // archive itself (a name too long for the file system shows up here too).
     void Prepare(const std::vector<std::string>& names) override;
     bool Wants(std::size_t index) override { return !(keepExisting_ && taken_[index]); }
     ByteSink& Begin(std::size_t index, std::uint64_t size) override;
@@ -44,6 +49,7 @@ class FolderTarget final : public ExtractionTarget {
     std::string archivePath_;
     ExtractedFilesAre extracted_;
     bool keepExisting_;
+    PathStatus archiveFile_;
     std::vector<bool> taken_;
     bool created_ = false;
     std::vector<std::string> names_;

@@ -261,12 +261,17 @@ bool ExtractInto(const std::function<ByteSource&()>& openArchive, const std::str
     });
 }
 
+// archiveFile: the file the archive is read from, when it is one.
 bool ExtractFrom(const std::function<ByteSource&()>& openArchive, const std::string& archiveName,
-                 const std::string& destFolder, ArchiveObserver& observer,
-                 ExtractedFilesAre extracted, ExistingFiles existing,
+                 const std::function<PathStatus()>& archiveFile, const std::string& destFolder,
+                 ArchiveObserver& observer, ExtractedFilesAre extracted, ExistingFiles existing,
                  const std::vector<std::string>& onlyNames) {
     FolderTarget target(destFolder, archiveName, extracted, existing == ExistingFiles::Keep);
-    const bool done = ExtractInto(openArchive, archiveName, target, observer, onlyNames);
+    const auto open = [&]() -> ByteSource& {
+        target.SetArchiveFile(archiveFile());
+        return openArchive();
+    };
+    const bool done = ExtractInto(open, archiveName, target, observer, onlyNames);
     if (!done && target.Created()) {
         // Only while still empty: a write that failed part-way keeps the members before it.
         RemoveFolderIfEmpty(destFolder);
@@ -293,14 +298,17 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
                     const std::vector<std::string>& onlyNames) {
     std::optional<ArchiveFile> archive;
     return ExtractFrom([&]() -> ByteSource& { return archive.emplace(archivePath).Bytes(); },
-                       archivePath, destFolder, observer, extracted, existing, onlyNames);
+                       archivePath, [&] { return StatusOf(archivePath, true); }, destFolder,
+                       observer, extracted, existing, onlyNames);
 }
 
 bool ExtractArchive(ByteSource& archive, const std::string& archiveName,
                     const std::string& destFolder, ArchiveObserver& observer,
-                    ExistingFiles existing, const std::vector<std::string>& onlyNames) {
-    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName, destFolder, observer,
-                       ExtractedFilesAre::Kept, existing, onlyNames);
+                    ExistingFiles existing, const std::vector<std::string>& onlyNames,
+                    const PathStatus& archiveFile) {
+    return ExtractFrom([&]() -> ByteSource& { return archive; }, archiveName,
+                       [&] { return archiveFile; }, destFolder, observer, ExtractedFilesAre::Kept,
+                       existing, onlyNames);
 }
 
 bool WriteArchiveMembers(ByteSource& archive, const std::string& archiveName, ByteSink& sink,

@@ -80,12 +80,11 @@ void CheckNames(std::vector<PlannedMember>& members) {
     }
 }
 
-// The previous archive at archivePath is replaced only at the end, so when it is among the files
-// it is still there while they are measured: it is left out, never stored inside its successor.
+// The previous archive is replaced only at the end, so when it is among the files it is still
+// there while they are measured: it is left out (leftOut), never stored inside its successor, as
+// is the file that an archive written to a descriptor ends up in.
 std::vector<PlannedMember> PlanFiles(const std::vector<MemberFile>& files,
-                                     const std::string& archivePath) {
-    // An archive written to a descriptor has no path (empty) and cannot be among the members.
-    const PathStatus previous = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
+                                     const PathStatus& leftOut) {
     std::vector<PlannedMember> members;
     for (const MemberFile& file : files) {
         PlannedMember member;
@@ -98,7 +97,7 @@ std::vector<PlannedMember> PlanFiles(const std::vector<MemberFile>& files,
         if (!info.Exists()) {
             ThrowErrno(ENOENT, member.path);
         }
-        if (info.IsSameFileAs(previous)) {
+        if (info.IsSameFileAs(leftOut)) {
             continue;
         }
         member.sourceSize = info.size;
@@ -154,7 +153,7 @@ std::vector<PlannedMember> PlanEdit(SourceArchive& source, const std::vector<Edi
         }
         members.push_back(PlanKeptMember(source, *stored, member.name, methodCode));
     }
-    for (PlannedMember& member : PlanFiles(files, source.path)) {
+    for (PlannedMember& member : PlanFiles(files, StatusOf(source.path, true))) {
         members.push_back(std::move(member));
     }
     return members;
@@ -409,7 +408,7 @@ void PublishArchive(const PlannedArchive& plan, SourceArchive* source,
 std::vector<PlannedMember> PlanFolder(const std::string& sourceFolder,
                                       const std::string& archivePath, ArchiveObserver& observer) {
     observer.OnPhase(ArchivePhase::kCompress);
-    return PlanFiles(FolderMembers(sourceFolder), archivePath);
+    return PlanFiles(FolderMembers(sourceFolder), StatusOf(archivePath, true));
 }
 
 void RewriteEdited(const std::string& archivePath, const std::vector<EditedMember>& members,
@@ -453,26 +452,26 @@ bool CreateArchive(const std::vector<MemberFile>& files, const std::string& arch
                    std::uint8_t methodCode, ArchiveObserver& observer) {
     return RunObserved(observer, kErrorSaveFailed, archivePath, [&] {
         observer.OnPhase(ArchivePhase::kCompress);
-        const PlannedArchive plan =
-            PlanArchive(PlanFiles(files, archivePath), archivePath, methodCode, observer);
+        const PlannedArchive plan = PlanArchive(PlanFiles(files, StatusOf(archivePath, true)),
+                                                archivePath, methodCode, observer);
         PublishArchive(plan, nullptr, archivePath, archivePath, methodCode, observer);
     });
 }
 
 bool CreateArchiveInto(const std::string& sourceFolder, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer) {
+                       ArchiveObserver& observer, const PathStatus& leftOut) {
     return CreateArchiveInto(FolderMembers(sourceFolder), archiveFd, archiveName, methodCode,
-                             observer);
+                             observer, leftOut);
 }
 
 bool CreateArchiveInto(const std::vector<MemberFile>& files, int archiveFd,
                        const std::string& archiveName, std::uint8_t methodCode,
-                       ArchiveObserver& observer) {
+                       ArchiveObserver& observer, const PathStatus& leftOut) {
     return RunObserved(observer, kErrorSaveFailed, archiveName, [&] {
         observer.OnPhase(ArchivePhase::kCompress);
         const PlannedArchive plan =
-            PlanArchive(PlanFiles(files, ""), archiveName, methodCode, observer);
+            PlanArchive(PlanFiles(files, leftOut), archiveName, methodCode, observer);
         FdSink sink(archiveFd, archiveName);
         EmitArchive(plan, nullptr, archiveName, methodCode, sink, observer);
     });

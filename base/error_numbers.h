@@ -39,14 +39,16 @@ enum ErrorNumber : int {
     // reason: FileNameRefusal, detail: the other name for a name the file system takes for the
     // same. Nothing is extracted.
     kErrorNameNotForFileSystem = -1234025,
+    // A member that would take the place of the archive it comes from; path: the archive, name.
+    // Nothing is extracted.
+    kErrorMemberIsTheArchive = -1234026,
 
     // The file layer.
     kErrorFileShrank = -1234030,  // path: a file that turned out shorter than measured
     kErrorNotAFile = -1234031,    // path: not a regular file
     kErrorNoCodePage = -1234032,  // the system cannot convert Windows-1251
     // Publishing a file refused; path: the target, reason: what was not done
-    // (kReasonFileNotWritten,
-    // kReasonArchiveNotSaved).
+    // (kReasonFileNotWritten, kReasonArchiveNotSaved, kReasonNothingWritten).
     kErrorForeignLink = -1234033,     // path: another user's link, name: the shared folder
     kErrorReadOnlyTarget = -1234034,  // the target is read-only
     kErrorTargetNotAFile = -1234035,  // the target is a device, FIFO or socket
@@ -94,5 +96,6 @@ inline constexpr int kReasonFileNotWritten = 3;
 inline constexpr int kReasonArchiveNotSaved = 4;
 inline constexpr int kReasonExtracting = 5;
 inline constexpr int kReasonCopyingFolder = 6;
+inline constexpr int kReasonNothingWritten = 7;
 
 }  // namespace quob

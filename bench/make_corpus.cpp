@@ -4,13 +4,22 @@
 //   quob_make_corpus --kind KIND FILE MIB one file of one kind: mixed (the 64 files above, one
 //                                         after the other), random, zeros, text, short-runs (runs
 //                                         of 1 to 5 equal bytes), aaab ("AAAB" repeated), pairs
-//                                         (two equal bytes, then two others: AABBAABB...)
+//                                         (two equal bytes, then two others: AABBAABB...),
+//                                         runs23 (runs of 2 or 3 bytes between single literals),
+//                                         bitmap (rows of a picture whose runs are geometric, mean
+//                                         4), disk-image (this machine's shared libraries and
+//                                         documents, in name order, each at a 4 KiB boundary
+//                                         after a gap of zeros)
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,7 +42,7 @@ class Random {
     std::uint64_t state_;
 };
 
-enum class Kind { Text, RandomBytes, Runs, Blend, Zeros, ShortRuns, Aaab, Pairs };
+enum class Kind { Text, RandomBytes, Runs, Blend, Zeros, ShortRuns, Aaab, Pairs, Runs23, Bitmap };
 
 const char* const kWords[] = {
     "архив", "файл", "папка", "сжатие", "the",   "quick", "brown", "fox",  "jumps",
@@ -85,6 +94,38 @@ void AppendShortRuns(Random& random, std::vector<std::uint8_t>& out, std::size_t
         const std::size_t length = std::min<std::size_t>(n, 1 + random.Below(5));
         out.insert(out.end(), length, value);
         n -= length;
+    }
+}
+
+std::uint8_t OtherThan(Random& random, std::uint8_t previous) {
+    const auto value = static_cast<std::uint8_t>(random.Below(256));
+    return value == previous ? static_cast<std::uint8_t>(value + 1) : value;
+}
+
+// A single literal, then a run of 2 or 3 equal bytes, over and over: pairs and the shortest long
+// runs mixed, so that nearly every other byte ends or starts something.
+void AppendRuns23(Random& random, std::vector<std::uint8_t>& out, std::size_t n,
+                  std::uint8_t& previous) {
+    while (n > 0) {
+        previous = OtherThan(random, previous);
+        out.push_back(previous);
+        --n;
+        previous = OtherThan(random, previous);
+        const std::size_t length = std::min<std::size_t>(n, 2 + random.Below(2));
+        out.insert(out.end(), length, previous);
+        n -= length;
+    }
+}
+
+// Rows of 1024 pixels from a palette of 16 grey levels; a run ends after each pixel with
+// probability 1/4, so run lengths are geometric with mean 4, as in scanned or drawn pictures.
+void AppendBitmap(Random& random, std::vector<std::uint8_t>& out, std::size_t n,
+                  std::uint8_t& previous) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (random.Below(4) == 0) {
+            previous = static_cast<std::uint8_t>(17 * random.Below(16));
+        }
+        out.push_back(previous);
     }
 }
 
@@ -161,6 +202,12 @@ bool WriteCorpusFile(std::FILE* file, Kind kind, std::uint64_t seed, std::uint64
             case Kind::Pairs:
                 AppendPattern("AABB", 4, chunk, n, phase);
                 break;
+            case Kind::Runs23:
+                AppendRuns23(random, chunk, n, previous);
+                break;
+            case Kind::Bitmap:
+                AppendBitmap(random, chunk, n, previous);
+                break;
             default:
                 AppendChunk(kind, random, chunk, n);
                 break;
@@ -202,13 +249,65 @@ int WriteMixed(const std::string& folder, std::FILE* single, std::uint64_t total
     return 0;
 }
 
+// The machine's own files as a disk image would hold them: each file at a 4 KiB boundary, after
+// a gap of zeros of up to 64 KiB; the files taken in name order, from the start again if they run
+// out. The same machine gives the same bytes.
+int WriteDiskImage(std::FILE* file, std::uint64_t size) {
+    std::vector<std::filesystem::path> paths;
+    for (const char* root : {"/usr/lib/x86_64-linux-gnu", "/usr/share/doc"}) {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(root, error), end;
+             !error && it != end; it.increment(error)) {
+            if (it->is_regular_file(error) && !it->is_symlink(error)) {
+                paths.push_back(it->path());
+            }
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) {
+        std::fprintf(stderr, "no files for a disk image\n");
+        return 1;
+    }
+    Random random(11);
+    std::vector<char> block(kChunk);
+    const std::vector<char> zeros(kChunk, 0);
+    std::uint64_t done = 0;
+    const auto put = [&](const char* data, std::uint64_t n) {
+        n = std::min(n, size - done);
+        done += n;
+        return std::fwrite(data, 1, static_cast<std::size_t>(n), file) == n;
+    };
+    for (std::size_t i = 0; done < size; i = (i + 1) % paths.size()) {
+        const std::uint64_t gap = (4096 - done % 4096) % 4096 + 4096 * random.Below(17);
+        for (std::uint64_t left = gap; left > 0 && done < size;) {
+            const std::uint64_t step = std::min<std::uint64_t>(left, kChunk);
+            if (!put(zeros.data(), step)) {
+                return 1;
+            }
+            left -= step;
+        }
+        std::ifstream in(paths[i], std::ios::binary);
+        while (done < size) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            if (in.gcount() <= 0) {
+                break;
+            }
+            if (!put(block.data(), static_cast<std::uint64_t>(in.gcount()))) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 struct NamedKind {
     const char* name;
     Kind kind;
 };
 const NamedKind kKinds[] = {
-    {"random", Kind::RandomBytes},   {"zeros", Kind::Zeros}, {"text", Kind::Text},
-    {"short-runs", Kind::ShortRuns}, {"aaab", Kind::Aaab},   {"pairs", Kind::Pairs},
+    {"random", Kind::RandomBytes},   {"zeros", Kind::Zeros},   {"text", Kind::Text},
+    {"short-runs", Kind::ShortRuns}, {"aaab", Kind::Aaab},     {"pairs", Kind::Pairs},
+    {"runs23", Kind::Runs23},        {"bitmap", Kind::Bitmap},
 };
 
 int WriteOneKind(const std::string& kindName, const std::string& path, std::uint64_t mib) {
@@ -220,6 +319,8 @@ int WriteOneKind(const std::string& kindName, const std::string& path, std::uint
     int status = 0;
     if (kindName == "mixed") {
         status = WriteMixed("", file, mib);
+    } else if (kindName == "disk-image") {
+        status = WriteDiskImage(file, mib << 20);
     } else {
         const NamedKind* found = nullptr;
         for (const NamedKind& k : kKinds) {

@@ -1,256 +1,236 @@
 #!/usr/bin/env bash
-# Speed and memory of the quob tool against lz4, zstd, cp and tar, on page-cached data.
-# Run by hand, never from ./test.sh. Prints the medians of several runs, their ratios and peak RSS,
-# and writes them to docs/benchmark.md, docs/benchmark.tsv and the plot docs/benchmark.png.
+# Speed and memory of the quob tool against lz4, zstd, cat and cp, every comparison as
+# alternating pairs on pinned cores. Run by hand, never from ./test.sh. Writes docs/benchmark.md,
+# docs/benchmark.tsv and the plot docs/benchmark.png.
 #
 #   bench/run.sh            # builds into build-bench/, works in build-bench/scratch/
-#   QUOB_BENCH_DIR=/some/folder QUOB_BENCH_RUNS=5 QUOB_BENCH_BIG_MIB=1024 bench/run.sh
+#   QUOB_BENCH_RUNS=7 QUOB_BENCH_MIB=1024 QUOB_BENCH_CORE=2 bench/run.sh
+#   QUOB_BENCH_QUOB=/other/build/bin/quob bench/run.sh   # times another build of the tool
 #
-# The scratch folder holds every input and output, so all writes go to one file system. The
-# inputs are made once (bench/make_corpus.cpp) and kept there for later runs.
+# Every row is one comparison: the commands run in turn, the order flipped each round, all on
+# core QUOB_BENCH_CORE (a pipe's reader on the next core); a row gives the median of the
+# per-round ratios and their range. quob runs twice per round: on the path the CPU dispatches to
+# and forced to SSE2 (QUOB_CODEC_PATH=sse2). Inputs are written once, then synced, dropped from
+# the page cache and read again, so that every tool meets them in the same cache state.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUOB_BENCH_BUILD:-$repo/build-bench}"
 scratch="${QUOB_BENCH_DIR:-$build/scratch}"
-runs="${QUOB_BENCH_RUNS:-3}"
-small_mib="${QUOB_BENCH_SMALL_MIB:-64}"
-big_mib="${QUOB_BENCH_BIG_MIB:-1024}"
+runs="${QUOB_BENCH_RUNS:-5}"
+mib="${QUOB_BENCH_MIB:-1024}"
+core="${QUOB_BENCH_CORE:-2}"
 docs="${QUOB_BENCH_DOCS:-$repo/docs}"
-kinds=(mixed random zeros text short-runs aaab pairs)
+shm="${QUOB_BENCH_TMPFS:-/dev/shm}"
+kinds=(mixed disk-image bitmap runs23 aaab short-runs)
 
-for tool in tar lz4 zstd cmake ninja taskset; do
+for tool in lz4 zstd cmake ninja taskset dd; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DQUOB_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target quob quob_make_corpus quob_measure quob_bench_plot >/dev/null
-quob="$build/bin/quob"
+cmake --build "$build" --target quob quob_make_corpus quob_measure quob_pipe_writer \
+    quob_bench_plot >/dev/null
+quob="${QUOB_BENCH_QUOB:-$build/bin/quob}"
 measure="$build/bin/quob_measure"
 make_corpus="$build/bin/quob_make_corpus"
+writer="$build/bin/quob_pipe_writer"
+pin="taskset -c $core"
+pin_reader="taskset -c $((core + 1))"
+# The path the codec takes on this CPU (codec/codec_path.cpp chooses the same way).
+flags=$(grep -m1 '^flags' /proc/cpuinfo)
+dispatched=sse2
+case "$flags" in *" avx2 "*) case "$flags" in *" bmi2 "*) dispatched=avx2 ;; esac ;; esac
+case "$flags" in *" avx512_vbmi2 "*) [ "$dispatched" = avx2 ] && dispatched=avx512 ;; esac
 
 results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results" "$scratch/kinds"
 
-# run NAME COMMAND...: one timed run, appended to $results/NAME as "seconds peak-KiB exit-code".
-run() {
-    local name="$1"
-    shift
-    "$measure" "$results/$name" "$@" >/dev/null
-}
-# Codec runs: one core, output discarded by the shell as for every tool alike.
-run_codec() {
-    local name="$1"
-    shift
-    run "$name" taskset -c 0 sh -c "exec $* >/dev/null"
-}
-run_pipe() {
-    local name="$1"
-    shift
-    run "$name" sh -c "taskset -c 0 $* | cat >/dev/null"
+# Synced, dropped from the page cache, read again: the same state for every tool.
+settle() {
+    for file in "$@"; do
+        sync "$file"
+        dd if="$file" iflag=nocache count=0 status=none
+        cat "$file" >/dev/null
+    done
 }
 
-median() {
-    sort -g -k1,1 "$results/$1" | awk '{ v[NR] = $1 }
-        END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# race NAME COMMAND...: $runs rounds of the commands in turn, the order reversed every other
+# round; each run appends "seconds peak-KiB exit-code" to $results/NAME.INDEX.
+race() {
+    local name="$1" i j n
+    shift
+    local commands=("$@")
+    n=${#commands[@]}
+    for ((i = 1; i <= runs; i++)); do
+        for ((j = 0; j < n; j++)); do
+            local k=$j
+            ((i % 2 == 0)) && k=$((n - 1 - j))
+            "$measure" "$results/$name.$k" sh -c "${commands[$k]}" >/dev/null
+        done
+    done
 }
+# Command texts: quob on the dispatched path and on SSE2, to /dev/null or through a pipe.
+null_cmd() { echo "exec $pin $* >/dev/null"; }
+pipe_cmd() { echo "$pin $* | $pin_reader cat >/dev/null"; }
+sse2() { echo "QUOB_CODEC_PATH=sse2 $*"; }
+
+median_of() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() { awk '{ print $1 }' "$results/$1"; }
+# ratio NAME A B: "median min max" of the per-round ratios of run A's time over run B's.
+ratio() {
+    paste <(seconds "$1.$2") <(seconds "$1.$3") | awk '{ print $1 / $2 }' >"$results/ratio"
+    printf '%s %s %s' "$(median_of <"$results/ratio")" "$(sort -g "$results/ratio" | head -1)" \
+        "$(sort -g "$results/ratio" | tail -1)"
+}
+median_s() { seconds "$1" | median_of; }
 peak_mib() { sort -g -k2,2 "$results/$1" | tail -1 | awk '{ printf "%.1f", $2 / 1024 }'; }
-calc() { awk "BEGIN { print $1 }"; }
 
 started=$(date +%s)
 
-# --- The codec on each kind of input, at two sizes ---------------------------------------------
-for mib in "$small_mib" "$big_mib"; do
-    for kind in "${kinds[@]}"; do
-        input="$scratch/kinds/$kind.$mib"
-        if [ ! -e "$input.done" ]; then
-            echo "making $kind, $mib MiB ..."
-            "$make_corpus" --kind "$kind" "$input" "$mib"
-            touch "$input.done"
-        fi
-        "$quob" rle encode "$input" "$input.rle"
-        lz4 -q -1 -f "$input" "$input.lz4"
-        tools=(quob lz4)
-        # zstd only at the small size: at the large one it alone would take minutes.
-        if [ "$mib" = "$small_mib" ]; then
-            zstd -q -1 -f "$input" -o "$input.zst"
-            tools+=(zstd)
-        fi
-        cat "$input" "$input".* >/dev/null
-        echo "$kind, $mib MiB: ${runs} rounds of ${tools[*]} ..."
-        tag="$kind.$mib"
-        for ((i = 1; i <= runs; i++)); do
-            for tool in "${tools[@]}"; do
-                case "$tool" in
-                    quob)
-                        run_codec "encode.quob.$tag" "$quob" rle encode "$input" -
-                        run_codec "decode.quob.$tag" "$quob" rle decode "$input.rle" - ;;
-                    lz4)
-                        run_codec "encode.lz4.$tag" lz4 -1 -c "$input"
-                        run_codec "decode.lz4.$tag" lz4 -d -c "$input.lz4" ;;
-                    zstd)
-                        run_codec "encode.zstd.$tag" zstd -1 -c "$input"
-                        run_codec "decode.zstd.$tag" zstd -d -c "$input.zst" ;;
-                esac
-            done
-            if [ "$kind" = mixed ] && [ "$mib" = "$big_mib" ]; then
-                run_pipe "pipe-encode.quob.$tag" "$quob" rle encode "$input" -
-                run_pipe "pipe-encode.lz4.$tag" lz4 -1 -c "$input"
-                run_pipe "pipe-decode.quob.$tag" "$quob" rle decode "$input.rle" -
-                run_pipe "pipe-decode.lz4.$tag" lz4 -d -c "$input.lz4"
-            fi
-        done
-        rm -f "$input.rle" "$input.lz4" "$input.zst"
+# --- Inputs ------------------------------------------------------------------------------------
+for kind in "${kinds[@]}"; do
+    input="$scratch/kinds/$kind.$mib"
+    if [ ! -e "$input.done" ]; then
+        echo "making $kind, $mib MiB ..."
+        "$make_corpus" --kind "$kind" "$input" "$mib"
+        # The encoded forms are made by the tool under test each run.
+        touch "$input.done"
+    fi
+    "$quob" rle encode "$input" "$input.rle"
+    lz4 -q -1 -f "$input" "$input.lz4"
+    zstd -q -1 -f -T1 "$input" -o "$input.zst"
+    settle "$input" "$input.rle" "$input.lz4" "$input.zst"
+done
+
+rows="$results/rows"
+: >"$rows"
+# row LABEL GOAL NAME [INDEX_OF_OTHER]: the dispatched (index 0) and SSE2 (index 1) runs of quob
+# against the other tool's (index 2 unless given), as one line of the report.
+row() {
+    local label="$1" goal="$2" name="$3" other="${4:-2}"
+    read -r dm dlo dhi <<<"$(ratio "$name" 0 "$other")"
+    read -r sm slo shi <<<"$(ratio "$name" 1 "$other")"
+    printf '| %s | %.3f | %.2f (%.2f-%.2f) | %.3f | %.2f (%.2f-%.2f) | %.3f | %s | %s |\n' "$label" \
+        "$(median_s "$name.0")" "$dm" "$dlo" "$dhi" "$(median_s "$name.1")" "$sm" "$slo" "$shi" \
+        "$(median_s "$name.$other")" "$goal" "$(peak_mib "$name.0")" >>"$rows"
+}
+
+# --- The codec ---------------------------------------------------------------------------------
+tsv_lines=()
+for kind in "${kinds[@]}"; do
+    input="$scratch/kinds/$kind.$mib"
+    echo "$kind: encode and decode, $runs rounds ..."
+    goal_e="-" goal_d="-"
+    case "$kind" in
+        mixed) goal_e="<= 0.125 every run" goal_d="<= 0.25 every run" ;;
+        runs23 | aaab) goal_e="<= 0.5" goal_d="<= 0.5" ;;
+    esac
+    race "encode.$kind" "$(null_cmd "$quob" rle encode "$input" -)" \
+        "$(sse2 "$(null_cmd "$quob" rle encode "$input" -)")" "$(null_cmd lz4 -1 -c "$input")"
+    row "$kind: encode, quob / lz4 -1" "$goal_e" "encode.$kind"
+    race "decode.$kind" "$(null_cmd "$quob" rle decode "$input.rle" -)" \
+        "$(sse2 "$(null_cmd "$quob" rle decode "$input.rle" -)")" \
+        "$(null_cmd lz4 -d -c "$input.lz4")" "$(null_cmd zstd -d -c "$input.zst")"
+    row "$kind: decode, quob / lz4 -d" "$goal_d" "decode.$kind"
+    row "$kind: decode, quob / zstd -d" "<= 1" "decode.$kind" 3
+    race "pipe-decode.$kind" "$(pipe_cmd "$quob" rle decode "$input.rle" -)" \
+        "$(sse2 "$(pipe_cmd "$quob" rle decode "$input.rle" -)")" "$(pipe_cmd "$writer" "$input")"
+    row "$kind: decode into a pipe, quob / plain 1 MiB writer" "<= 1.43 (>= 70 %)" \
+        "pipe-decode.$kind"
+    if [ "$kind" = aaab ] || [ "$kind" = mixed ]; then
+        race "pipe-encode.$kind" "$(pipe_cmd "$quob" rle encode "$input" -)" \
+            "$(sse2 "$(pipe_cmd "$quob" rle encode "$input" -)")" "$(pipe_cmd lz4 -1 -c "$input")"
+        goal="-"
+        [ "$kind" = aaab ] && goal="<= 0.6"
+        row "$kind: encode into a pipe, quob / lz4 -1" "$goal" "pipe-encode.$kind"
+    fi
+    for work in encode decode; do
+        bytes=$((mib * 1048576))
+        tsv_lines+=("$kind	$work	quob	$(awk "BEGIN { printf \"%.1f\", $bytes / 1e6 / $(median_s "$work.$kind.0") }")")
+        tsv_lines+=("$kind	$work	lz4	$(awk "BEGIN { printf \"%.1f\", $bytes / 1e6 / $(median_s "$work.$kind.2") }")")
     done
 done
 
-# --- Pack and unpack against cp, tar and a plain written file --------------------------------
+# A file read just after it was written, against the same file long cached.
+echo "fresh against cached input, $runs rounds ..."
+input="$scratch/kinds/mixed.$mib"
+fresh="$scratch/fresh.bin"
+for ((i = 1; i <= runs; i++)); do
+    cp "$input" "$fresh"
+    "$measure" "$results/fresh.0" sh -c "$(null_cmd "$quob" rle encode "$fresh" -)" >/dev/null
+    "$measure" "$results/fresh.2" sh -c "$(null_cmd "$quob" rle encode "$input" -)" >/dev/null
+    cp "$input" "$fresh"
+    "$measure" "$results/fresh.1" sh -c "$(sse2 "$(null_cmd "$quob" rle encode "$fresh" -)")" >/dev/null
+    "$measure" "$results/fresh.3" sh -c "$(sse2 "$(null_cmd "$quob" rle encode "$input" -)")" >/dev/null
+done
+rm -f "$fresh"
+read -r fm flo fhi <<<"$(ratio fresh 0 2)"
+read -r gm glo ghi <<<"$(ratio fresh 1 3)"
+printf '| mixed: encode of a file just written / long cached | %.3f | %.2f (%.2f-%.2f) | %.3f | %.2f (%.2f-%.2f) | %.3f | <= 1.2 | %s |\n' \
+    "$(median_s fresh.0)" "$fm" "$flo" "$fhi" "$(median_s fresh.1)" "$gm" "$glo" "$ghi" \
+    "$(median_s fresh.2)" "$(peak_mib fresh.0)" >>"$rows"
+
+# --- Stored pack and unpack --------------------------------------------------------------------
 corpus="$scratch/corpus"
-if [ ! -e "$corpus.$big_mib.done" ]; then
-    echo "making the ${big_mib} MiB corpus of 64 files ..."
+if [ ! -e "$corpus.$mib.done" ]; then
+    echo "making the $mib MiB corpus of 64 files ..."
     rm -rf "$corpus" "$scratch"/corpus.*.done && mkdir -p "$corpus"
-    "$make_corpus" "$corpus" "$big_mib"
-    touch "$corpus.$big_mib.done"
+    "$make_corpus" "$corpus" "$mib"
+    touch "$corpus.$mib.done"
 fi
-small="$scratch/small"
-if [ ! -e "$small.done" ]; then
-    echo "making 10,000 small files ..."
-    rm -rf "$small" && mkdir -p "$small"
-    "$make_corpus" --kind mixed "$scratch/small.bin" 40
-    split -n 10000 -a 5 -d "$scratch/small.bin" "$small/member-"
-    rm -f "$scratch/small.bin"
-    touch "$small.done"
-fi
-cat "$corpus"/* >/dev/null
-
+settle "$corpus"/*
 out="$scratch/out"
-dest="$scratch/dest"
-# Durable like with like: every side ends by syncing what it wrote (the file, or the file system
-# of the folder, as `sync -f` does).
-for set in corpus small; do
-    folder="$scratch/$set"
-    echo "pack and unpack, $set: ${runs} rounds ..."
-    for ((i = 1; i <= runs; i++)); do
-        # Each side goes first in every other round, so neither always meets the other's writeback.
-        order=(other quob)
-        ((i % 2 == 0)) && order=(quob other)
-        rm -rf "$out".* "$dest".*
-        for side in "${order[@]}"; do
-            case "$side" in
-                other) run "write-sync.$set" sh -c "cat '$folder'/* >'$out.bin' && sync '$out.bin'" ;;
-                quob) run "pack-none.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method none && sync '$out.quob'" ;;
-            esac
-        done
-        for side in "${order[@]}"; do
-            case "$side" in
-                other) run "cp-sync.$set" sh -c "cp -r '$folder' '$dest.cp' && sync -f '$dest.cp'" ;;
-                quob) run "unpack-none.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'" ;;
-            esac
-        done
-        rm -rf "$out".* "$dest".*
-        for side in "${order[@]}"; do
-            case "$side" in
-                other) run "tar-lz4.$set" sh -c "tar -cf - -C '$folder' . | lz4 -q -1 >'$out.tar.lz4' && sync '$out.tar.lz4'" ;;
-                quob) run "pack-rle.$set" sh -c "'$quob' pack '$folder' '$out.quob' --method rle && sync '$out.quob'" ;;
-            esac
-        done
-        mkdir -p "$dest.tar"
-        for side in "${order[@]}"; do
-            case "$side" in
-                other) run "lz4-untar.$set" sh -c "lz4 -q -d -c '$out.tar.lz4' | tar -xf - -C '$dest.tar' && sync -f '$dest.tar'" ;;
-                quob) run "unpack-rle.$set" sh -c "'$quob' unpack '$out.quob' '$dest.quob' && sync -f '$dest.quob'" ;;
-            esac
-        done
-        rm -rf "$out".* "$dest".*
-    done
-done
+echo "pack --method none against cat, $runs rounds ..."
+race pack "rm -f '$out.quob' && $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
+    "rm -f '$out.quob' && QUOB_CODEC_PATH=sse2 $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
+    "rm -f '$out.bin' && $pin cat '$corpus'/* >'$out.bin' && sync '$out.bin'"
+row "pack --method none / cat FILES > ONE; sync" "<= 1.1" pack
+rm -f "$out.quob" "$out.bin"
+
+# Unpack of big stored members on tmpfs, where the copy is all there is to time.
+echo "unpack of stored members against cp -r on tmpfs, $runs rounds ..."
+place="$shm/quob-bench-$$"
+rm -rf "$place" && mkdir -p "$place"
+trap 'rm -rf "$place"' EXIT
+cp -r "$corpus" "$place/corpus"
+"$quob" pack "$place/corpus" "$place/stored.quob" --method none
+race unpack "rm -rf '$place/u' && $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
+    "rm -rf '$place/u' && QUOB_CODEC_PATH=sse2 $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
+    "rm -rf '$place/c' && $pin cp -r '$place/corpus' '$place/c' && sync -f '$place'"
+row "unpack of stored members / cp -r; sync (tmpfs)" "<= 1.0" unpack
+rm -rf "$place"
 finished=$(date +%s)
 
-failed=$(awk '$3 != 0' "$results"/* | wc -l)
+failed=$(cat "$results"/*.[0-9] | awk '$3 != 0' | wc -l)
 [ "$failed" -eq 0 ] || { echo "WARNING: $failed runs exited non-zero (see $results)" >&2; exit 1; }
 
-# --- Report ----------------------------------------------------------------------------------
+# --- Report ------------------------------------------------------------------------------------
 cpu=$(awk -F: '/model name/ { sub(/^ +/, "", $2); print $2; exit }' /proc/cpuinfo)
 machine="$cpu, $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo) GiB"
 versions="$(lz4 --version 2>&1 | grep -o 'v[0-9.]*' | head -1 | sed 's/^/lz4 /'), $(zstd --version | grep -o 'v[0-9.]*' | sed 's/^/zstd /')"
 report="$docs/benchmark.md"
-tsv="$docs/benchmark.tsv"
 mkdir -p "$docs"
-: >"$tsv"
 {
     echo "# Benchmark"
     echo
-    echo "Written by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $machine; $versions; medians of $runs runs,"
-    echo "whole processes, page-cached inputs. Codec rows on one core (\`taskset -c 0\`), output to"
-    echo "/dev/null (or through a pipe into \`cat\`); MB/s = 10^6 bytes of the original per second."
-    echo "Ratio: the other tool's time over quob's (above 1: quob is faster)."
+    echo "Written by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $machine; $versions. Inputs of $mib MiB;"
+    echo "$runs rounds of alternating runs, whole processes on one pinned core (a pipe's reader on"
+    echo "the next), every input synced, dropped from the page cache and read again before the"
+    echo "first round. Ratio: quob's time over the other command's, median of the rounds' ratios"
+    echo "(range in brackets); below 1 quob is faster. quob ran on the path this CPU dispatches to"
+    echo "($dispatched) and forced to SSE2."
     echo
-    echo "## Codec"
-    echo
-    echo "| Input | Work | quob s | quob MB/s | lz4 s | ratio to lz4 | zstd s | ratio to zstd | quob peak MiB |"
-    echo "|---|---|---|---|---|---|---|---|---|"
-} >"$report"
-
-for mib in "$small_mib" "$big_mib"; do
-    for kind in "${kinds[@]}"; do
-        tag="$kind.$mib"
-        bytes=$((mib * 1048576))
-        for work in encode decode pipe-encode pipe-decode; do
-            [ -e "$results/$work.quob.$tag" ] || continue
-            q=$(median "$work.quob.$tag")
-            l=$(median "$work.lz4.$tag")
-            z="-" zr="-"
-            if [ -e "$results/$work.zstd.$tag" ]; then
-                z=$(printf '%.3f' "$(median "$work.zstd.$tag")")
-                zr=$(printf '%.2f' "$(calc "$(median "$work.zstd.$tag") / $q")")
-            fi
-            label="$kind, $mib MiB"
-            lzname="lz4 -1"
-            [ "${work#*decode}" != "$work" ] && lzname="lz4 -d"
-            printf '| %s | %s | %.3f | %.0f | %.3f | %.2f | %s | %s | %s |\n' "$label" "$work" \
-                "$q" "$(calc "$bytes / 1e6 / $q")" "$l" "$(calc "$l / $q")" "$z" "$zr" \
-                "$(peak_mib "$work.quob.$tag")" >>"$report"
-            if [ "$work" = encode ] || [ "$work" = decode ]; then
-                for tool in quob lz4 zstd; do
-                    [ -e "$results/$work.$tool.$tag" ] || continue
-                    printf '%s\t%s\t%s\t%.1f\n' "$label" "$work" "$tool" \
-                        "$(calc "$bytes / 1e6 / $(median "$work.$tool.$tag")")" >>"$tsv"
-                done
-            fi
-        done
-    done
-done
-
-{
-    echo
-    echo "## Pack and unpack"
-    echo
-    echo "corpus: 64 files, $big_mib MiB of mixed content; small: 10,000 files of about 4 KiB. Every"
-    echo "command ends by syncing what it wrote (\`sync FILE\`, or \`sync -f FOLDER\`)."
-    echo
-    echo "| Files | quob | s | other | s | quob / other | goal | quob peak MiB |"
+    echo "| Work | quob s | ratio | quob SSE2 s | ratio SSE2 | other s | goal | quob peak MiB |"
     echo "|---|---|---|---|---|---|---|---|"
-} >>"$report"
-pair() {
-    local set="$1" q="$2" qname="$3" o="$4" oname="$5" goal="$6"
-    local qs os
-    qs=$(median "$q.$set")
-    os=$(median "$o.$set")
-    printf '| %s | %s | %.3f | %s | %.3f | %.2f | %s | %s |\n' "$set" "$qname" "$qs" "$oname" "$os" \
-        "$(calc "$qs / $os")" "$goal" "$(peak_mib "$q.$set")" >>"$report"
-}
-for set in corpus small; do
-    pair "$set" pack-none "pack --method none" write-sync "cat FILES > ONE" "<= 1.10"
-    pair "$set" unpack-none "unpack" cp-sync "cp -r" "<= 1.10"
-    pair "$set" pack-rle "pack --method rle" tar-lz4 "tar -c \\| lz4 -1" "< 1"
-    pair "$set" unpack-rle "unpack (rle)" lz4-untar "lz4 -d \\| tar -x" "< 1"
-done
-echo >>"$report"
-echo "Whole run: $((finished - started)) s." >>"$report"
-
+    cat "$rows"
+    echo
+    echo "Whole run: $((finished - started)) s."
+} >"$report"
+tsv="$docs/benchmark.tsv"
+printf '%s\n' "${tsv_lines[@]}" >"$tsv"
 "$build/bin/quob_bench_plot" "$tsv" "$docs/benchmark.png" \
-    "quob rle encode/decode against lz4 -1/-d and zstd -1/-d, one core, page-cached input; $machine" \
-    2>/dev/null
+    "quob rle encode/decode ($dispatched) against lz4 -1/-d, one core; $machine" 2>/dev/null || true
 echo
 cat "$report"
 echo

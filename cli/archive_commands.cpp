@@ -98,8 +98,9 @@ int RunUnpack(const CliRequest& request) {
     bool done = false;
     if (archive == "-") {
         ReReadableInput input(archive);
+        // Read in place when it is a file: `quob unpack - d < d/a.quob` must not replace it.
         done = ExtractArchive(input.Source(), kStandardInputName, destFolder, observer, existing,
-                              names);
+                              names, StatusOfOpenFile(0, kStandardInputName));
     } else {
         done =
             ExtractArchive(archive, destFolder, observer, ExtractedFilesAre::Kept, existing, names);

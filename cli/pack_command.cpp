@@ -48,13 +48,21 @@ std::vector<std::string> ListEntries(const std::string& listPath, bool nullSepar
     return entries;
 }
 
-// What is stored: files and bytes, the archive itself left out (it is never stored in itself).
-SourceSurvey PackedTotals(const std::vector<MemberFile>& files, const std::string& archivePath) {
-    PathStatus archive;
+// The file the archive goes to, which is never stored in it: the one it replaces, or the one
+// standard output was sent to (`pack d - > d/x.quob`). Nothing when it cannot be told: the
+// writer then says what is wrong with the output.
+PathStatus OutputFile(const std::string& archive) {
     try {
-        archive = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
+        return archive == "-" ? StatusOfOpenFile(StandardOutputFd(), kStandardOutputName)
+                              : StatusOf(archive, true);
     } catch (const Error&) {
+        return PathStatus();
     }
+}
+
+// What is stored: files and bytes, the archive's own file left out (it is never stored in
+// itself).
+SourceSurvey PackedTotals(const std::vector<MemberFile>& files, const PathStatus& archive) {
     SourceSurvey totals;
     for (const MemberFile& file : files) {
         try {
@@ -74,9 +82,12 @@ SourceSurvey PackedTotals(const std::vector<MemberFile>& files, const std::strin
 // file first, so a failure sends nothing. Returns the archive's size, or nothing when the writer
 // failed (and said so).
 std::optional<std::uint64_t> PackToStandardOutput(const std::vector<MemberFile>& files,
-                                                  std::uint8_t methodCode, ToolObserver& observer) {
+                                                  std::uint8_t methodCode,
+                                                  const PathStatus& outputFile,
+                                                  ToolObserver& observer) {
     const UniqueFd archive = CreateAnonymousFile();
-    if (!CreateArchiveInto(files, archive.Get(), kStandardOutputName, methodCode, observer)) {
+    if (!CreateArchiveInto(files, archive.Get(), kStandardOutputName, methodCode, observer,
+                           outputFile)) {
         return std::nullopt;
     }
     const std::uint64_t size = FileSizeOf(archive.Get(), kStandardOutputName);
@@ -94,7 +105,7 @@ int RunPack(const CliRequest& request) {
     if (toStandardOutput && IsTerminal(stdout)) {
         throw Error(kErrorArchiveToTerminal, {.path = kStandardOutputName});
     }
-    const std::string archivePath = toStandardOutput ? std::string() : archive;
+    const PathStatus output = OutputFile(archive);
     const std::uint8_t methodCode = request.methodCode.value_or(kMethodRle);
 
     std::vector<MemberFile> files;
@@ -107,15 +118,15 @@ int RunPack(const CliRequest& request) {
             LeaveOutExcluded(one, request.excludes);
             return one.empty();
         });
-        std::optional<std::vector<MemberFile>> named =
-            NamedFiles(paths, archivePath, request.skipUnstorable, skipped);
+        std::optional<std::vector<MemberFile>> named = NamedFiles(
+            paths, toStandardOutput ? std::string() : archive, request.skipUnstorable, skipped);
         if (!named) {
             return kExitFailure;
         }
         files = std::move(*named);
     } else {
         const std::string& sourceFolder = request.operands[0];
-        survey = SurveySource(sourceFolder, archivePath);
+        survey = SurveySource(sourceFolder, output);
         files = FolderMembers(sourceFolder);
         LeaveOutExcluded(files, request.excludes);
         if (!LeaveOutUnstorable(files, request.skipUnstorable, skipped)) {
@@ -125,10 +136,10 @@ int RunPack(const CliRequest& request) {
 
     Reporting reporting{request.quiet, request.verbose, toStandardOutput ? stderr : stdout};
     ToolObserver observer(reporting, ArchivePhase::kPack, ArchivePhase::kPack);
-    const SourceSurvey packed = PackedTotals(files, archivePath);
+    const SourceSurvey packed = PackedTotals(files, output);
     std::optional<std::uint64_t> stored;
     if (toStandardOutput) {
-        stored = PackToStandardOutput(files, methodCode, observer);
+        stored = PackToStandardOutput(files, methodCode, output, observer);
     } else if (CreateArchive(files, archive, methodCode, observer)) {
         stored = StatusOf(archive, true).size;
     }

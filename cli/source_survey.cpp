@@ -8,20 +8,14 @@
 
 namespace quob::cli {
 
-SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath) {
+SourceSurvey SurveySource(const std::string& folder, const PathStatus& leftOut) {
     SourceSurvey survey;
-    PathStatus archive;
-    try {
-        archive = archivePath.empty() ? PathStatus{} : StatusOf(archivePath, true);
-    } catch (const Error&) {
-        // Not there to be left out then; the writer reports what is wrong with the path.
-    }
     const auto isArchive = [&](const FolderEntry& entry) {
-        if (!archive.Exists() || entry.size != archive.size) {
+        if (leftOut.kind != PathKind::kRegular || entry.size != leftOut.size) {
             return false;
         }
         try {
-            return StatusOf(JoinPath(folder, entry.name), false).IsSameFileAs(archive);
+            return StatusOf(JoinPath(folder, entry.name), false).IsSameFileAs(leftOut);
         } catch (const Error&) {
             return false;  // gone or unreadable: the writer will say so
         }

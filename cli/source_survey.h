@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 namespace quob::cli {
 
 struct SourceSurvey {
@@ -16,10 +18,11 @@ struct SourceSurvey {
     std::uint64_t others = 0;   // devices, FIFOs, sockets
 };
 
-// Looks at the entries directly inside folder without following links; the file at archivePath
-// (the archive being replaced, which is never stored in itself) does not count. A folder that
-// cannot be read gives an empty survey: the writer reports that failure itself.
-SourceSurvey SurveySource(const std::string& folder, const std::string& archivePath);
+// Looks at the entries directly inside folder without following links; the file leftOut (the
+// archive being replaced, or standard output's file, which is never stored in itself) does not
+// count. A folder that cannot be read gives an empty survey: the writer reports that failure
+// itself.
+SourceSurvey SurveySource(const std::string& folder, const PathStatus& leftOut);
 
 // "не упаковано 3: подпапок 1, скрытых файлов 2", or empty when nothing was left out.
 std::string LeftOutNote(const SourceSurvey& survey);

@@ -11,6 +11,7 @@
 #include "codec/rle_engine.h"
 #include "codec/rle_stream.h"
 #include "codec/run_scan.h"
+#include "codec/short_passes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -312,6 +313,7 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
     std::uint8_t c = lengths.Next();
     std::uint8_t r = repeats.Next();
     std::uint64_t nextProgress = kDecodeProgressStep;
+    static const ShortPassesFunction shortPasses = ChosenShortPasses();
     for (;;) {
         std::size_t lengthsBuffered = 0;
         std::size_t repeatsBuffered = 0;
@@ -340,6 +342,14 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
                         Fill16(to, from[-1]);
                         to += repeatCount;
                     };
+                    if (shortPasses != nullptr) {
+                        ShortPasses state{from, to, cl, rl};
+                        k = shortPasses(lp, rp, n, state);
+                        from = state.from;
+                        to = state.to;
+                        cl = state.c;
+                        rl = state.r;
+                    }
                     // Two passes per test while both are short.
                     for (; k + 1 < n; k += 2) {
                         const unsigned c1 = lp[k];

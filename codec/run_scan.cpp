@@ -14,7 +14,9 @@ namespace quob::rle_detail {
 
 namespace {
 
-std::size_t CountCountEndsSse2(const std::uint8_t* p, std::size_t n) {
+// Also the tail of the wider loops; kept out of them, where clang 14 cannot build its vectorized
+// form for AVX-512.
+__attribute__((noinline)) std::size_t CountCountEndsSse2(const std::uint8_t* p, std::size_t n) {
     std::size_t count = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)

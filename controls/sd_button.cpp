@@ -260,8 +260,36 @@ void SDButton::DrawPal(qint16& pict) {
     painter.drawImage(QRectF(rightCapLeft, 0, 6, a), source, QRectF(sw - 6, 0, 6, sh));
     painter.end();
 
-    txt_->SetColor(Enabled() ? QColor(Qt::black) : kDisabledCaption);
+    ShowCaptionColour();
     update();
+}
+
+void SDButton::ShowCaptionColour() {
+    txt_->SetColor(Usable() ? QColor(Qt::black) : kDisabledCaption);
+}
+
+void SDButton::WatchWindow() {
+    QWidget* shownIn = window();
+    if (shownIn == watchedWindow_) {
+        return;
+    }
+    if (watchedWindow_ != nullptr) {
+        watchedWindow_->removeEventFilter(this);
+    }
+    watchedWindow_ = shownIn != this ? shownIn : nullptr;
+    windowBlocked_ = false;
+    if (watchedWindow_ != nullptr) {
+        watchedWindow_->installEventFilter(this);
+    }
+}
+
+bool SDButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+        windowBlocked_ = event->type() == QEvent::WindowBlocked;
+        ShowCaptionColour();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SDButton::Relayout() {
@@ -446,8 +474,15 @@ void SDButton::CancelKeyPress() {
 }
 
 void SDButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        CancelKeyPress();
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled()) {
+            CancelKeyPress();
+        }
+        // Also when the window around it is disabled or enabled, which paints nothing here.
+        ShowCaptionColour();
+    }
+    if (event->type() == QEvent::ParentChange) {
+        WatchWindow();
     }
     QWidget::changeEvent(event);
 }
@@ -458,6 +493,7 @@ void SDButton::resizeEvent(QResizeEvent* event) {
 }
 
 void SDButton::showEvent(QShowEvent* event) {
+    WatchWindow();
     QWidget::showEvent(event);
     Relayout();
 }

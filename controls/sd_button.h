@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -45,7 +46,9 @@ class SDButton : public QWidget {
     void SetIndex(int index) { index_ = index; }
 
     // The control's own enabled flag (not that of the window around it). While it is off, the
-    // caption is grey and the control receives no mouse input and no access key.
+    // caption is grey and the control receives no mouse input and no access key. The caption is
+    // grey as well whenever the control cannot be used for another reason: the window around it
+    // is disabled, or a modal dialog blocks it.
     bool Enabled() const;
     void SetEnabled(bool vNewEnable);
 
@@ -127,6 +130,8 @@ class SDButton : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Watches the window for a modal dialog blocking it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -143,6 +148,10 @@ class SDButton : public QWidget {
     void Arrow_MouseUp();
 
     void UpdateAccessKey();
+    // Whether the person can use the control now.
+    bool Usable() const { return isEnabled() && !windowBlocked_; }
+    void ShowCaptionColour();
+    void WatchWindow();
     void FitSurface();
     QPixmap Stl1Pixmap(int entry) const;
     // Width of skin entry 0 in surface units: the width of the arrow part.
@@ -163,6 +172,8 @@ class SDButton : public QWidget {
     // they are.
     bool keyboardFocus_ = false;
     bool spaceHeld_ = false;
+    bool windowBlocked_ = false;
+    QPointer<QWidget> watchedWindow_;
 
     QImage surface_;
     std::map<int, QImage> stl1_;

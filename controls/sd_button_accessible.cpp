@@ -54,9 +54,19 @@ QStringList SDButtonAccessible::actionNames() const {
 }
 
 void SDButtonAccessible::doAction(const QString& actionName) {
-    if (actionName == pressAction() && widget()->isEnabled()) {
-        emit Button()->Click(Button()->Index());
+    if (actionName != pressAction() || !widget()->isEnabled()) {
+        return;
     }
+    SDButton* button = Button();
+    // Queued on the button: nothing comes of it when the button is gone or disabled meanwhile.
+    QMetaObject::invokeMethod(
+        button,
+        [button] {
+            if (button->isEnabled()) {
+                emit button->Click(button->Index());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QAccessibleInterface* SDButtonAccessibleFactory(const QString& className, QObject* object) {

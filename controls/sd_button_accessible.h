@@ -1,8 +1,10 @@
 #pragma once
 
 // What assistive technology is told about an SDButton: a push button named by its caption, or,
-// in Mode 1, a check box that says whether it is on. Pressing it through the interface clicks
-// the button the way its access key does: no press look, no toggle.
+// in Mode 1, a check box that says whether it is on; its pieces (caption, pictures, hit area)
+// are no objects of their own. Pressing it through the interface clicks the button the way its
+// access key does (no press look, no toggle), from the event loop: the press returns at once,
+// before whatever dialog the click opens.
 
 #include <QAccessibleWidget>
 
@@ -19,6 +21,10 @@ class SDButtonAccessible : public QAccessibleWidget {
     QAccessible::State state() const override;
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
   private:
     SDButton* Button() const;

@@ -49,7 +49,14 @@ std::string NameRefusalOf(const ErrorFacts& facts) {
 }
 
 std::string NotDone(const ErrorFacts& facts) {
-    return facts.reason == kReasonArchiveNotSaved ? "Архив не сохранён." : "Файл не записан.";
+    switch (facts.reason) {
+        case kReasonArchiveNotSaved:
+            return "Архив не сохранён.";
+        case kReasonNothingWritten:
+            return "Ничего не записано.";
+        default:
+            return "Файл не записан.";
+    }
 }
 
 std::string Purpose(const ErrorFacts& facts) {
@@ -202,6 +209,9 @@ std::string DescribeError(const Error& failure, PathMention mention) {
             return "Файл " + name + " из архива" + path.Mention(" ") +
                    " нельзя записать под этим именем: " + FileNameRefusalText(facts.reason) +
                    ". Ничего не распаковано.";
+        case kErrorMemberIsTheArchive:
+            return "Файл " + name + " из архива" + path.Mention(" ") +
+                   " нельзя записать на место архива: это сам архив. Ничего не распаковано.";
         case kErrorFileShrank:
             return "Файл" + path.Mention(" ") +
                    " изменился во время работы: он короче, чем ожидалось.";

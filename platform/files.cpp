@@ -103,18 +103,8 @@ std::vector<std::string> ListRegularFiles(const std::string& folder, bool hidden
     return names;
 }
 
-}  // namespace
-
-PathStatus StatusOf(const std::string& path, bool followLinks) {
-    struct stat info {};
-    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+PathStatus StatusFrom(const struct stat& info) {
     PathStatus result;
-    if (status != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return result;
-        }
-        ThrowErrno(errno, path);
-    }
     result.kind = KindOfMode(info.st_mode);
     result.size = static_cast<std::uint64_t>(info.st_size);
     result.mode = static_cast<unsigned>(info.st_mode & 07777);
@@ -123,6 +113,28 @@ PathStatus StatusOf(const std::string& path, bool followLinks) {
     static const uid_t user = ::geteuid();
     result.ownedByUs = info.st_uid == user;
     return result;
+}
+
+}  // namespace
+
+PathStatus StatusOf(const std::string& path, bool followLinks) {
+    struct stat info {};
+    const int status = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (status != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return PathStatus();
+        }
+        ThrowErrno(errno, path);
+    }
+    return StatusFrom(info);
+}
+
+PathStatus StatusOfOpenFile(int fd, const std::string& pathForMessages) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowErrno(errno, pathForMessages);
+    }
+    return StatusFrom(info);
 }
 
 bool RemoveFolderIfEmpty(const std::string& path) {

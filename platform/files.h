@@ -32,6 +32,10 @@ struct PathStatus {
 // that does not exist (or runs through a file) is kMissing; any other failure throws.
 PathStatus StatusOf(const std::string& path, bool followLinks);
 
+// What the open descriptor fd stands for (a regular file, or kOther for a pipe, terminal or
+// device); throws naming pathForMessages when the system cannot say.
+PathStatus StatusOfOpenFile(int fd, const std::string& pathForMessages);
+
 // Removes the folder when it is empty; returns whether it did.
 bool RemoveFolderIfEmpty(const std::string& path);
 

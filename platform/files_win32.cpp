@@ -117,6 +117,25 @@ DWORD RemoveTree(const std::wstring& folder) {
 
 }  // namespace
 
+PathStatus StatusOfOpenFile(int fd, const std::string& pathForMessages) {
+    PathStatus result;
+    const HANDLE handle = win32::HandleOf(fd);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        result.kind = PathKind::kOther;
+        return result;
+    }
+    if (!::GetFileInformationByHandle(handle, &information)) {
+        win32::ThrowLastError(pathForMessages);
+    }
+    result.kind = IsFolder(information.dwFileAttributes) ? PathKind::kFolder : PathKind::kRegular;
+    result.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+    result.mode = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    result.device = information.dwVolumeSerialNumber;
+    result.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    return result;
+}
+
 PathStatus StatusOf(const std::string& path, bool followLinks) {
     PathStatus result;
     const Handle handle(OpenForInformation(path, followLinks));

@@ -9,6 +9,10 @@
 #include "platform/errno_error.h"
 #include "platform/files.h"
 #include "platform/published_file.h"
+#include "platform/replaceable.h"
+#ifdef _WIN32
+#include "platform/win32_support.h"
+#endif
 
 namespace quob {
 namespace {
@@ -19,16 +23,25 @@ namespace fs = std::filesystem;
     ThrowErrno(failure.value(), path);
 }
 
+// A UTF-8 path as the library takes it: narrow text on Windows would be read in the ANSI code page.
+fs::path LibraryPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(win32::Wide(path));
+#else
+    return fs::path(path);
+#endif
+}
+
 // Whether `inner` is `outer` or lies somewhere below it, judged on resolved paths.
-bool IsSameOrInside(const fs::path& outer, const fs::path& inner) {
+bool IsSameOrInside(const std::string& outer, const std::string& inner) {
     std::error_code failure;
-    const fs::path resolvedOuter = fs::weakly_canonical(outer, failure);
+    const fs::path resolvedOuter = fs::weakly_canonical(LibraryPath(outer), failure);
     if (failure) {
-        ThrowFilesystem(failure, outer.string());
+        ThrowFilesystem(failure, outer);
     }
-    const fs::path resolvedInner = fs::weakly_canonical(inner, failure);
+    const fs::path resolvedInner = fs::weakly_canonical(LibraryPath(inner), failure);
     if (failure) {
-        ThrowFilesystem(failure, inner.string());
+        ThrowFilesystem(failure, inner);
     }
     auto outerPart = resolvedOuter.begin();
     auto innerPart = resolvedInner.begin();
@@ -49,40 +62,40 @@ struct FolderSize {
 };
 
 // The regular files a copy of folder would write, in all its sub-folders.
-FolderSize MeasureFolder(const std::string& folder) {
-    FolderSize size;
-    std::error_code failure;
-    for (auto entry = fs::recursive_directory_iterator(folder, failure);
-         !failure && entry != fs::recursive_directory_iterator(); entry.increment(failure)) {
-        const fs::file_status status = entry->symlink_status(failure);
-        if (!failure && fs::is_regular_file(status)) {
-            size.bytes += entry->file_size(failure);
+void MeasureFolder(const std::string& folder, FolderSize& size) {
+    for (const FolderEntry& entry : ListFolderEntries(folder)) {
+        if (entry.kind == PathKind::kRegular) {
+            size.bytes += entry.size;
             ++size.files;
+        } else if (entry.kind == PathKind::kFolder) {
+            MeasureFolder(JoinPath(folder, entry.name), size);
         }
     }
-    if (failure) {
-        ThrowFilesystem(failure, folder);
+}
+
+// Fails, naming it, on the first file of source that would take the place of what it cannot
+// replace in destination.
+void CheckEveryFileMayBeReplaced(const std::string& source, const std::string& destination,
+                                 const PathStatus& intact, const std::string& intactPath) {
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        if (entry.kind == PathKind::kRegular) {
+            RequireReplaceable(destination, entry.name, intact, intactPath);
+        } else if (entry.kind == PathKind::kFolder) {
+            const std::string to = JoinPath(destination, entry.name);
+            if (StatusOf(to, false).kind == PathKind::kFolder) {
+                CheckEveryFileMayBeReplaced(JoinPath(source, entry.name), to, intact, intactPath);
+            }
+        }
     }
-    return size;
 }
 
 void CopyFolderContents(const std::string& source, const std::string& destination) {
-    std::error_code failure;
-    fs::directory_iterator entries(source, failure);
-    if (failure) {
-        ThrowFilesystem(failure, source);
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        const std::string from = JoinPath(source, name);
-        const std::string to = JoinPath(destination, name);
-        const fs::file_status status = entry.symlink_status(failure);
-        if (failure) {
-            ThrowFilesystem(failure, from);
-        }
-        if (fs::is_regular_file(status)) {
+    for (const FolderEntry& entry : ListFolderEntries(source)) {
+        const std::string from = JoinPath(source, entry.name);
+        const std::string to = JoinPath(destination, entry.name);
+        if (entry.kind == PathKind::kRegular) {
             CopyFileReplacing(from, to);
-        } else if (fs::is_directory(status)) {
+        } else if (entry.kind == PathKind::kFolder) {
             if (!FolderExists(to)) {
                 CreateFolder(to);
             }
@@ -94,16 +107,23 @@ void CopyFolderContents(const std::string& source, const std::string& destinatio
 
 }  // namespace
 
-void CopyFolderTree(const std::string& source, const std::string& destination) {
+void CopyFolderTree(const std::string& source, const std::string& destination,
+                    const std::string& keepIntact) {
     if (!FolderExists(source)) {
         ThrowErrno(ENOENT, source);
     }
     if (IsSameOrInside(source, destination)) {
         throw Error(kErrorCopyIntoItself, {.path = source, .name = destination});
     }
-    const FolderSize size = MeasureFolder(source);
+    CheckLinksOnTheWay(destination, kReasonNothingWritten);
+    FolderSize size;
+    MeasureFolder(source, size);
     RequireFreeSpace(destination, size.bytes, size.files, kReasonCopyingFolder, source);
-    if (!FolderExists(destination)) {
+    if (FolderExists(destination)) {
+        CheckEveryFileMayBeReplaced(source, destination,
+                                    keepIntact.empty() ? PathStatus() : StatusOf(keepIntact, true),
+                                    keepIntact);
+    } else {
         CreateFolders(destination);
     }
     CopyFolderContents(source, destination);

@@ -8,10 +8,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <string_view>
 
 #include "base/error.h"
@@ -25,9 +28,12 @@
 namespace quob {
 namespace {
 
-// Earlier builds rewrote codec files under this name, without a lock.
-constexpr std::string_view kOldCodecTemporaryPrefix = ".quob-rle-";
 constexpr int kMaxLinkHops = 40;
+
+// The mark a temporary of ours carries while it has a name: its own inode number. A name alone
+// proves nothing (a person's file or an extracted member may have it), and a copy of a temporary
+// (cp -a, an archive that keeps attributes) has another inode, so only the file we made matches.
+constexpr const char* kTemporaryMark = "user.quob.temporary";
 
 // A call through the fault seam: the injected errno, or the call's own result.
 template <typename Call>
@@ -66,8 +72,26 @@ class SignalsHeldBack {
     sigset_t previous_;
 };
 
-bool IsOurTemporaryName(std::string_view name) {
-    return HasTemporaryShape(name) || HasTemporaryShape(name, kOldCodecTemporaryPrefix);
+std::string MarkOf(const struct stat& info) {
+    return std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+// Marks the file open at fd as a temporary of ours. Where the file system keeps no extended
+// attributes the file stays unmarked: this run still removes it, a later one never does.
+bool Mark(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    const std::string mark = MarkOf(info);
+    return ::fsetxattr(fd, kTemporaryMark, mark.data(), mark.size(), 0) == 0;
+}
+
+bool CarriesOurMark(int fd, const struct stat& info) {
+    const std::string expected = MarkOf(info);
+    char mark[32];
+    const ssize_t length = ::fgetxattr(fd, kTemporaryMark, mark, sizeof mark);
+    return length >= 0 && std::string_view(mark, static_cast<std::size_t>(length)) == expected;
 }
 
 uid_t EffectiveUser() {
@@ -82,8 +106,7 @@ bool ProcFdWorks() {
 
 // The kernel's protected_symlinks rule, applied whatever the system's setting: in a sticky
 // folder that everyone may write to, only a link of ours or of the folder's owner is followed.
-void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo,
-                            const PublishRules& rules) {
+void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo, int notDone) {
     const std::string folder = ParentFolder(link);
     struct stat folderInfo {};
     if (::stat(folder.c_str(), &folderInfo) != 0) {
@@ -91,11 +114,12 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkInfo
     }
     const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
     if (shared && linkInfo.st_uid != EffectiveUser() && linkInfo.st_uid != folderInfo.st_uid) {
-        throw Error(kErrorForeignLink, {.path = link, .name = folder, .reason = rules.notDone});
+        throw Error(kErrorForeignLink, {.path = link, .name = folder, .reason = notDone});
     }
 }
 
-std::string ReadLink(const std::string& link) {
+// What the link holds, as it stands.
+std::string ReadLinkText(const std::string& link) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
     if (length < 0) {
@@ -104,16 +128,82 @@ std::string ReadLink(const std::string& link) {
     if (static_cast<std::size_t>(length) == sizeof target) {
         ThrowErrno(ENAMETOOLONG, link);
     }
-    const std::string text(target, static_cast<std::size_t>(length));
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+// The path the link leads to.
+std::string ReadLink(const std::string& link) {
+    const std::string text = ReadLinkText(link);
     return text.front() == '/' ? text : JoinPath(ParentFolder(link), text);
+}
+
+// The parts of path between its slashes, empty ones left out.
+std::deque<std::string> PartsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            parts.emplace_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace
 
+void CheckLinksOnTheWay(const std::string& path, int notDone) {
+    std::deque<std::string> pending = PartsOf(path);
+    // The way so far, with every link on it already replaced by what it names ("" for the
+    // current folder, so that messages name a relative path as it was given).
+    std::string walked = !path.empty() && path.front() == '/' ? "/" : "";
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            const std::size_t slash = walked.rfind('/');
+            const std::string_view last =
+                std::string_view(walked).substr(slash == std::string::npos ? 0 : slash + 1);
+            if (walked.empty() || last == "..") {
+                walked = JoinPath(walked, "..");
+            } else if (walked != "/") {
+                walked = slash == std::string::npos ? std::string() : ParentFolder(walked);
+            }
+            continue;
+        }
+        const std::string next = JoinPath(walked, part);
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0) {
+            return;  // nothing further to follow; the write itself says what is missing
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            walked = next;
+            continue;
+        }
+        CheckLinkMayBeFollowed(next, info, notDone);
+        if (++hops > kMaxLinkHops) {
+            ThrowErrno(ELOOP, path);
+        }
+        const std::string named = ReadLinkText(next);
+        std::deque<std::string> parts = PartsOf(named);
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+        if (named.front() == '/') {
+            walked = "/";
+        }
+    }
+}
+
 std::string WriteTarget(const std::string& target, const PublishRules& rules) {
     if (rules.links == LinkAtTarget::Replace) {
+        CheckLinksOnTheWay(ParentFolder(target), rules.notDone);
         return target;
     }
+    CheckLinksOnTheWay(target, rules.notDone);
     std::string path = target;
     std::string lastLink;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
@@ -128,7 +218,6 @@ std::string WriteTarget(const std::string& target, const PublishRules& rules) {
         if (!S_ISLNK(info.st_mode)) {
             return path;
         }
-        CheckLinkMayBeFollowed(path, info, rules);
         lastLink = path;
         path = ReadLink(path);
     }
@@ -226,6 +315,7 @@ void PendingFile::OpenNamed(const std::string& folder) {
             ForgetInProgressFile(listed);
             continue;
         }
+        marked_ = Mark(fd.Get());
         fd_ = std::move(fd);
         temporaryName_ = std::move(name);
         listed_ = listed;
@@ -262,6 +352,10 @@ void PendingFile::Publish(unsigned mode) {
         RenameNamedIntoPlace();
     }
     published_ = true;
+    if (marked_) {
+        // Under its own name it is no temporary any more.
+        ::fremovexattr(fd_.Get(), kTemporaryMark);
+    }
     fd_.Close(destination_);
     if (rules_.durable) {
         UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -297,8 +391,10 @@ void PendingFile::LinkUnnamed() {
         }
         // Something took the name meanwhile: it is replaced like any other file.
     }
-    // Locked before it gets a name, so that no clean-up takes it for a dead run's temporary.
+    // Locked before it gets a name, so that no clean-up takes it for a dead run's temporary, and
+    // marked, so that one can once this run is gone.
     ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
+    marked_ = Mark(fd_.Get());
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name = RandomTemporaryName(folder_);
         int linked = 0;
@@ -343,7 +439,7 @@ void RemoveDeadTemporaries(const std::string& folder) {
     }
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsOurTemporaryName(entry->d_name)) {
+        if (!HasTemporaryShape(entry->d_name)) {
             continue;
         }
         UniqueFd file(::openat(dirFd, entry->d_name,
@@ -354,7 +450,7 @@ void RemoveDeadTemporaries(const std::string& folder) {
             continue;
         }
         // Its writer holds the lock for as long as it lives; a lock we can take has no writer.
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (!CarriesOurMark(file.Get(), opened) || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
         struct stat named {};
@@ -388,12 +484,13 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
         }
         probe = parent;
     }
-    const bool privileged = EffectiveUser() == 0;
+    // What an unprivileged user may use, for root too: the blocks and inodes kept back for root
+    // are the system's reserve (they keep it running when a disk fills), not room for an archive.
     const std::uint64_t blockSize = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
     if (space.f_blocks != 0 && blockSize != 0) {
         // Each file's last block is only partly used.
         const std::uint64_t neededBlocks = (bytes + blockSize - 1) / blockSize + fileCount;
-        const std::uint64_t freeBlocks = privileged ? space.f_bfree : space.f_bavail;
+        const std::uint64_t freeBlocks = space.f_bavail;
         if (neededBlocks > freeBlocks) {
             throw Error(kErrorNoSpace, {.path = folder,
                                         .name = subject,
@@ -402,7 +499,7 @@ void RequireFreeSpace(const std::string& folder, std::uint64_t bytes, std::uint6
                                         .reason = purpose});
         }
     }
-    const std::uint64_t freeFiles = privileged ? space.f_ffree : space.f_favail;
+    const std::uint64_t freeFiles = space.f_favail;
     if (space.f_files != 0 && fileCount > freeFiles) {
         throw Error(kErrorTooManyFiles, {.path = folder,
                                          .name = subject,

@@ -6,9 +6,10 @@
 // and the folder flushed too. Whatever happens before that step, the target's old content stays
 // as it was and no one sees a partial file under its name.
 //
-// A temporary name is listed with ListInProgressFile while it exists and is locked (flock) for as
-// long as its writer lives, so the first file of a run published into a folder first removes the
-// temporaries in it that the same user's dead runs left there (see RemoveDeadTemporaries).
+// A temporary name is listed with ListInProgressFile while it exists, marked as ours and locked
+// (flock) for as long as its writer lives, so the first file of a run published into a folder
+// first removes the temporaries in it that the same user's dead runs left there (see
+// RemoveDeadTemporaries).
 
 #include <cstdint>
 #include <string>
@@ -46,8 +47,16 @@ struct PublishRules {
 inline constexpr PublishRules kReplacingCopy{
     .links = LinkAtTarget::Replace, .refuseReadOnly = false, .durable = false};
 
+// Throws quob::Error (kErrorForeignLink, notDone saying what was not done) when a symbolic link
+// met on the way to path, at any of its parts and inside what links lead to, lies in a sticky
+// folder that everyone may write to (such as /tmp) and belongs to neither us nor the folder's
+// owner: the kernel's protected_symlinks rule, whatever the system's setting, for the whole path.
+// Changes nothing.
+void CheckLinksOnTheWay(const std::string& path, int notDone);
+
 // The path a file written for target would replace: target itself, or under Follow what its
-// links lead to. Throws quob::Error when the rule for links refuses one.
+// links lead to. Throws quob::Error when the rule for links refuses one, on the way to target's
+// folder or (under Follow) at target.
 std::string WriteTarget(const std::string& target, const PublishRules& rules);
 
 // A file being written for target. Throws quob::Error, leaving nothing behind, when the target's
@@ -96,13 +105,15 @@ class PendingFile {
     UniqueFd fd_;
     std::string temporaryName_;  // empty while the file has no name
     int listed_ = -1;
+    bool marked_ = false;  // the temporary carries the mark a later run's clean-up looks for
     bool published_ = false;
 };
 
 // Removes the temporaries that runs of this user left in folder when they died: names
-// ".quob-" and six characters, regular files of ours whose lock nobody holds. Never touches
-// another user's file or one whose writer still runs. Runs once per folder per process; never
-// throws.
+// ".quob-" and six characters, regular files of ours that carry the mark PendingFile gives its
+// temporaries (an extended attribute naming the file's own inode) and whose lock nobody holds.
+// Never touches a file without the mark (whatever its name), another user's file, or one whose
+// writer still runs. Runs once per folder per process; never throws.
 void RemoveDeadTemporaries(const std::string& folder);
 
 // Flushes everything written into folder to disk (syncfs of its file system, then the folder):

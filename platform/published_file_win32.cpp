@@ -1,10 +1,13 @@
 // Publication on Windows: the file is written under a hidden temporary name in the target's
 // folder (".quob-XXXXXX"), flushed (FlushFileBuffers), and moved over the target in one step
 // (MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). A temporary is open for
-// as long as its writer lives; one that nobody holds open was left by a dead run.
+// as long as its writer lives and carries a mark naming the file itself; one that carries its
+// mark and that nobody holds open was left by a dead run.
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -27,6 +30,74 @@ constexpr DWORD kTemporaryShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 bool IsOurTemporaryName(std::wstring_view name) {
     return HasTemporaryShape(win32::Utf8(name));
+}
+
+// The mark a temporary of ours carries while it has a name, a stream of its own holding the
+// file's index on its volume: a person's file of the same name has none, and a copy of a
+// temporary (which copies its streams) has another index. File systems without streams (FAT)
+// keep no mark: a dead run's temporary there is left.
+constexpr wchar_t kMarkStream[] = L":quob.temporary";
+
+std::string IndexOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information)) {
+        return std::string();
+    }
+    return std::to_string(information.dwVolumeSerialNumber) + ":" +
+           std::to_string((std::uint64_t{information.nFileIndexHigh} << 32) |
+                          information.nFileIndexLow);
+}
+
+// Whether the volume of file keeps streams beside a file's data; elsewhere a stream's name would
+// be taken for a file's own.
+bool KeepsStreams(HANDLE file) {
+    DWORD flags = 0;
+    return ::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                           0) &&
+           (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+bool Mark(HANDLE file, const std::wstring& path) {
+    const std::string index = IndexOf(file);
+    if (index.empty() || !KeepsStreams(file)) {
+        return false;
+    }
+    const HANDLE stream = ::CreateFileW((path + kMarkStream).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool marked =
+        ::WriteFile(stream, index.data(), static_cast<DWORD>(index.size()), &written, nullptr) &&
+        written == index.size();
+    ::CloseHandle(stream);
+    return marked;
+}
+
+bool CarriesOurMark(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::string index = KeepsStreams(file) ? IndexOf(file) : std::string();
+    ::CloseHandle(file);
+    if (index.empty()) {
+        return false;
+    }
+    const HANDLE stream = ::CreateFileW((path + kMarkStream).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char mark[64];
+    DWORD read = 0;
+    const bool readable = ::ReadFile(stream, mark, sizeof mark, &read, nullptr) != 0;
+    ::CloseHandle(stream);
+    return readable && std::string_view(mark, read) == index;
 }
 
 // A call through the fault seam: false with the injected error set, or the call's own result.
@@ -92,6 +163,9 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
+// Windows has no sticky folders: whoever may write into a folder may replace its links anyway.
+void CheckLinksOnTheWay(const std::string&, int) {}
+
 std::string WriteTarget(const std::string& target, const PublishRules& rules) {
     if (rules.links == LinkAtTarget::Replace || StatusOf(target, false).kind != PathKind::kLink) {
         return target;
@@ -142,6 +216,7 @@ void PendingFile::OpenNamed(const std::string& folder) {
             }
             win32::ThrowLastError(folder);
         }
+        marked_ = Mark(handle, win32::LongPath(name));
         fd_ = UniqueFd(win32::AdoptHandle(handle, name));
         temporaryName_ = std::move(name);
         listed_ = ListInProgressFile(temporaryName_.c_str());
@@ -164,6 +239,11 @@ void PendingFile::Publish() {
 
 void PendingFile::Publish(unsigned mode) {
     const HANDLE handle = win32::HandleOf(fd_.Get());
+    if (marked_) {
+        // Under its own name it is no temporary; a read-only file would keep the mark.
+        ::DeleteFileW((win32::LongPath(temporaryName_) + kMarkStream).c_str());
+        marked_ = false;
+    }
     // The temporary's hidden mark goes; a mode without write bits is the read-only mark.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
@@ -231,6 +311,9 @@ void RemoveDeadTemporaries(const std::string& folder) {
         // Opening without any sharing fails while its writer holds it; a file nobody holds is
         // deleted when this handle closes.
         const std::wstring path = pattern.substr(0, pattern.size() - 1) + found.cFileName;
+        if (!CarriesOurMark(path)) {
+            continue;
+        }
         const HANDLE handle =
             ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -20,9 +20,9 @@ std::string RandomTemporaryName(const std::string& folder) {
     return JoinPath(folder, name);
 }
 
-bool HasTemporaryShape(std::string_view name, std::string_view prefix) {
-    return name.size() == prefix.size() + kTemporaryRandomLength &&
-           name.substr(0, prefix.size()) == prefix;
+bool HasTemporaryShape(std::string_view name) {
+    return name.size() == kTemporaryPrefix.size() + kTemporaryRandomLength &&
+           name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
 }
 
 bool FirstCleanupOf(const std::string& folder) {

@@ -16,8 +16,9 @@ inline constexpr int kMaxNameAttempts = 100;
 // folder joined with a fresh random temporary name; nothing is created.
 std::string RandomTemporaryName(const std::string& folder);
 
-// Whether name (a file name, not a path) has the shape of one of ours after prefix.
-bool HasTemporaryShape(std::string_view name, std::string_view prefix = kTemporaryPrefix);
+// Whether name (a file name, not a path) has the shape of one of ours. A shape proves nothing:
+// a person's file or an extracted member may have it too.
+bool HasTemporaryShape(std::string_view name);
 
 // True the first time it is asked about folder in this process, false afterwards: dead
 // temporaries are looked for once per folder and run, not before every file.

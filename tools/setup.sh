@@ -16,8 +16,10 @@ QUOB_PACKAGES=(
     appstream man-db groff-base desktop-file-utils
 )
 # Only CI builds the fuzz harnesses, which need clang and its libFuzzer runtime, and checks the
-# Debian packages (whose Build-Depends tools/build-deb.sh installs) with lintian.
-QUOB_CI_PACKAGES=(clang libclang-rt-14-dev lintian)
+# Debian packages (whose Build-Depends tools/build-deb.sh installs) with lintian. Its tests as root
+# mount a small ext4 with blocks reserved for root, and the window is shown on a virtual display
+# where a session bus could be launched for it.
+QUOB_CI_PACKAGES=(clang libclang-rt-14-dev lintian e2fsprogs xvfb dbus-x11)
 
 # The locale whose decimal comma the tests check.
 QUOB_TEST_LOCALE=ru_RU.UTF-8
@@ -47,6 +49,9 @@ quob_has_package() {
         desktop-file-utils) command -v desktop-file-validate ;;
         lintian) command -v lintian ;;
         clang) command -v clang++ ;;
+        e2fsprogs) command -v mkfs.ext4 || [ -x /sbin/mkfs.ext4 ] || [ -x /usr/sbin/mkfs.ext4 ] ;;
+        xvfb) command -v Xvfb ;;
+        dbus-x11) command -v dbus-launch ;;
         libclang-rt-14-dev)
             for lib in /usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a \
                 /usr/lib*/llvm*/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a; do

@@ -21,6 +21,7 @@
 #include "windows/member_list.h"
 #include "windows/twips.h"
 #include "windows/widget_person.h"
+#include "windows/window_accessible.h"
 #include "windows/window_pictures.h"
 
 namespace quob {
@@ -83,6 +84,7 @@ frm_prog::frm_prog(PersonFactory makePerson, std::string tempBase)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(InitialArchivePath()) {
+    InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("Quorvane Quob ") + QLatin1String(kVersionShort));
     setWindowIcon(WindowIcon());
     setFixedSize(Twips(6210), Twips(4935));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/session_bus.h"
 #include "app/startup.h"
 #include "base/version.h"
 #include "windows/frm_prog.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         return AnswerOnTerminal(argc, argv, request);
     }
 
+    quob::KeepASessionBusFromBeingLaunched();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quob-gui"));
     QApplication::setApplicationVersion(QLatin1String(quob::kVersion));

@@ -8,7 +8,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "messages/ui_texts.h"
 #include "windows/twips.h"
+#include "windows/window_accessible.h"
 #include "windows/window_pictures.h"
 
 namespace quob {
@@ -20,6 +22,7 @@ const QColor kBorder(0x64, 0x64, 0x64);
 }  // namespace
 
 progress::progress() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+    InstallWindowAccessibility();
     setFixedSize(Twips(4635), Twips(1290));
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -44,6 +47,7 @@ progress::progress() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
     bar_->setRange(0, kBarSteps);
     bar_->setValue(0);
     bar_->setTextVisible(false);
+    bar_->setAccessibleName(QString::fromUtf8(texts::kProgressBarName));
     bar_->setGeometry(Twips(840), Twips(915), Twips(3375), 8);
 
     Image1_ = new QLabel(this);
@@ -59,6 +63,8 @@ void progress::Label(const QString& text) {
 
 void progress::SetStatus(const QString& text) {
     lbl_->setText(text);
+    // The window has no title: assistive technology names it after its phase.
+    setAccessibleName(text);
     bar_->setValue(0);
 }
 

@@ -36,8 +36,14 @@ TerminationWatch::TerminationWatch(QObject* parent) : QObject(parent) {
         return;  // the window then simply ends as the signal's default says
     }
     signalsSeen.store(0);
-    notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationWatch::ReadPipe);
+    auto notifier = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
+        unsigned char number = 0;
+        while (::read(pipeEnds[0], &number, 1) == 1) {
+            Receive(number);
+        }
+    });
+    source_ = std::move(notifier);
 
     struct sigaction action {};
     action.sa_handler = WriteToPipe;
@@ -58,20 +64,10 @@ TerminationWatch::~TerminationWatch() {
     for (const int signalNumber : kWatchedSignals) {
         ::sigaction(signalNumber, &action, nullptr);
     }
-    notifier_.reset();
+    source_.reset();
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     pipeEnds[0] = pipeEnds[1] = -1;
-}
-
-void TerminationWatch::ReadPipe() {
-    unsigned char number = 0;
-    while (::read(pipeEnds[0], &number, 1) == 1) {
-        if (received_ == 0) {
-            received_ = number;
-            emit TerminationRequested(number);
-        }
-    }
 }
 
 }  // namespace quob

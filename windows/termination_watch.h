@@ -3,15 +3,17 @@
 #include <QObject>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace quob {
 
-// Turns SIGTERM, SIGHUP and SIGINT (a logout, a kill, Ctrl+C in the terminal) into a Qt signal on
-// the event loop's thread: the handler only writes the number into a pipe, which a socket
-// notifier reads. One instance per process; the handlers stay in place until it is destroyed.
-// A second signal of these while the first is still being handled ends the process at once, with
-// the files in progress removed (see RemoveInProgressFiles), for a person who asks twice.
+// Turns the system's request to end the program into a Qt signal on the event loop's thread.
+// POSIX: SIGTERM, SIGHUP and SIGINT (a logout, a kill, Ctrl+C in the terminal); the handler only
+// writes the number into a pipe, which a socket notifier reads. A second signal of these while
+// the first is still being handled ends the process at once, with the files in progress removed
+// (see RemoveInProgressFiles), for a person who asks twice.
+// Windows: the end of the session (log-off, shutdown), WM_ENDSESSION, reported as SIGTERM; the
+// session may end the process as soon as the message is answered, so the files in progress are
+// removed before that when a command is still running.
+// One instance per process; it listens until it is destroyed.
 class TerminationWatch : public QObject {
     Q_OBJECT
 
@@ -26,9 +28,17 @@ class TerminationWatch : public QObject {
     void TerminationRequested(int signalNumber);
 
   private:
-    void ReadPipe();
+    friend class TerminationSource;
+    // Emits TerminationRequested for the first request only.
+    void Receive(int signalNumber) {
+        if (received_ == 0) {
+            received_ = signalNumber;
+            emit TerminationRequested(signalNumber);
+        }
+    }
 
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // What hears the system: a notifier on the signals' pipe, or a filter of window messages.
+    std::unique_ptr<QObject> source_;
     int received_ = 0;
 };
 

@@ -1,10 +1,15 @@
 // Draws the program's icon, an open yellow cardboard box, at every size the window, the progress
-// window and the desktop theme use, into the folder given as the only argument. The PNGs it
-// writes are committed; run it again only to change the look:
+// window and the desktop theme use, into the folder given as the only argument, and the same
+// pictures as one Windows icon file (quob.ico, PNG entries) for the Windows programs. The files
+// it writes are committed; run it again only to change the look:
 //   cmake --build <build> --target quob_draw_icons
 //   QT_QPA_PLATFORM=offscreen <build>/bin/quob_draw_icons resources/icons
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +17,7 @@
 #include <QString>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -58,6 +64,25 @@ QImage DrawIcon(int size) {
     return image;
 }
 
+// An icon file holding each PNG as it is: a directory of sizes and offsets, then the data.
+QByteArray IconFile(const std::vector<std::pair<int, QByteArray>>& pngs) {
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(pngs.size());
+    quint32 offset = 6 + 16 * quint32(pngs.size());
+    for (const auto& [size, png] : pngs) {
+        const quint8 side = size >= 256 ? 0 : quint8(size);
+        out << side << side << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+            << quint32(png.size()) << offset;
+        offset += quint32(png.size());
+    }
+    for (const auto& entry : pngs) {
+        out.writeRawData(entry.second.constData(), int(entry.second.size()));
+    }
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,12 +92,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    std::vector<std::pair<int, QByteArray>> pngs;
     for (const int size : {16, 32, 48, 64, 128}) {
         const QString path = folder.filePath(QStringLiteral("quob_%1.png").arg(size));
-        if (!DrawIcon(size).save(path)) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!DrawIcon(size).save(&buffer, "PNG")) {
+            std::fprintf(stderr, "cannot draw %s\n", qPrintable(path));
+            return 1;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
+        pngs.emplace_back(size, png);
+    }
+    QFile icon(folder.filePath(QStringLiteral("quob.ico")));
+    const QByteArray iconBytes = IconFile(pngs);
+    if (!icon.open(QIODevice::WriteOnly) || icon.write(iconBytes) != iconBytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(icon.fileName()));
+        return 1;
     }
     return 0;
 }

@@ -3,9 +3,12 @@
 #include <QLockFile>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "app/main_commands.h"
@@ -13,6 +16,8 @@
 #include "app/startup.h"
 #include "base/error.h"
 #include "messages/ui_texts.h"
+#include "platform/files.h"
+#include "tests/support/environment.h"
 #include "tests/support/fake_person.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
@@ -20,6 +25,10 @@
 
 namespace quob {
 namespace {
+
+QUrl UrlOf(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
 
 using namespace std::string_literals;
 
@@ -126,8 +135,10 @@ class CommandsTest : public FileFixture {
 
 TEST_F(CommandsTest, LoadMakesLockedPrivateWorkFolderAndOnlyChooseAndAddEnabled) {
     ASSERT_FALSE(Work().empty());
-    EXPECT_EQ(Work().rfind(base_ + "/QUOB05TEMPLY", 0), 0u);
-    EXPECT_EQ(ModeOf(Work()), 0700u);
+    EXPECT_EQ(Work().rfind(JoinPath(base_, "QUOB05TEMPLY"), 0), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(ModeOf(Work()), 0700u);  // Windows keeps a user's temporary folder to that user
+#endif
     EXPECT_TRUE(EntryNames(Work()).empty());
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, false, false, false, false, false}));
     EXPECT_FALSE(state_.ComprCheck(0));
@@ -151,12 +162,12 @@ TEST_F(CommandsTest, SecondInstanceGetsItsOwnFolderAndStartUpKeepsTheFirst) {
     WriteFile(first + "/a.txt", "a");
     const std::string leftover = MakeFolder(base_ + "/QUOB05TEMPLY11317,5");
 
-    const char* saved = std::getenv("TMP");
-    const std::string savedTmp = saved ? saved : "";
-    ::setenv("TMP", base_.c_str(), 1);
     bool shown = false;
-    Main([&] { shown = true; });
-    saved ? ::setenv("TMP", savedTmp.c_str(), 1) : ::unsetenv("TMP");
+    {
+        const test::SavedEnvironment saved({"TMP"});
+        test::SavedEnvironment::Set("TMP", base_);
+        Main([&] { shown = true; });
+    }
 
     EXPECT_TRUE(shown);
     EXPECT_FALSE(Exists(leftover));
@@ -273,10 +284,12 @@ TEST_F(CommandsTest, AddThatCannotOrNeedNotHappenChangesNothing) {
               QString::fromStdString("Файл «" + sources_ + "/typed-but-missing» не найден."));
     EXPECT_EQ(Take(), before);
 
+#ifndef _WIN32  // where the name cannot be a file's either
     // A name the archive cannot store is refused with a message.
     Add("what?.txt", "q");
     EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
     EXPECT_EQ(Take(), before);
+#endif
 }
 
 TEST_F(CommandsTest, AddWhoseCopyFailsListsNothing) {
@@ -289,8 +302,8 @@ TEST_F(CommandsTest, AddWhoseCopyFailsListsNothing) {
 }
 
 TEST_F(CommandsTest, AddOfUnreadableFileShowsWhyAndListsNothing) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     const std::string locked = sources_ + "/locked.txt";
     WriteFile(locked, "secret");
@@ -307,18 +320,22 @@ TEST_F(CommandsTest, AddingByPathsGoesThroughTheAddOfEachFileWithoutADialog) {
     WriteFile(sources_ + "/b.txt", "b");
     WriteFile(sources_ + "/m.txt", "new");
     WriteFile(sources_ + "/.hidden", "h");
-    WriteFile(sources_ + "/what?.txt", "q");
     MakeFolder(sources_ + "/folder");
     ASSERT_TRUE(state_.Select(0));
 
-    commands_->AddFiles({QString::fromStdString(sources_ + "/what?.txt"),
-                         QString::fromStdString(sources_ + "/folder"),
-                         QString::fromStdString(sources_ + "/.hidden"),
-                         QString::fromStdString(sources_ + "/m.txt"),
-                         QString::fromStdString(sources_ + "/b.txt")});
+    QStringList paths{
+        QString::fromStdString(sources_ + "/folder"), QString::fromStdString(sources_ + "/.hidden"),
+        QString::fromStdString(sources_ + "/m.txt"), QString::fromStdString(sources_ + "/b.txt")};
+#ifndef _WIN32  // where the name cannot be a file's either
+    WriteFile(sources_ + "/what?.txt", "q");
+    paths.prepend(QString::fromStdString(sources_ + "/what?.txt"));
+#endif
+    commands_->AddFiles(paths);
     EXPECT_EQ(person_.fileRequests.size(), 1u);  // only the first add's own
+#ifndef _WIN32
     // The unstorable name is refused and the rest go on; a listed name only gets new content.
     EXPECT_TRUE(OnlyStopMessage().contains(Utf8("what?.txt")));
+#endif
     EXPECT_EQ(state_.Members(), Names({"b.txt", "m.txt"}));
     EXPECT_EQ(state_.Selected(), 0);
     EXPECT_EQ(WorkFile("m.txt"), "new");
@@ -370,14 +387,14 @@ TEST_F(CommandsTest, ListModelShowsTheMembersAndDragsOutTheirWorkFiles) {
     const std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(1, 0)}));
     ASSERT_NE(dragged, nullptr);
     ASSERT_EQ(dragged->urls().size(), 1);
-    EXPECT_EQ(dragged->urls().at(0).toLocalFile().toStdString(), Work() + "/b.txt");
+    EXPECT_EQ(dragged->urls().at(0), UrlOf(JoinPath(Work(), "b.txt")));
 
     // After an open the rows name the files of the new work folder.
     Save();
     OpenPath(archive_);
     const std::unique_ptr<QMimeData> reopened(model.mimeData({model.index(0, 0)}));
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->urls().at(0).toLocalFile().toStdString(), Work() + "/a.txt");
+    EXPECT_EQ(reopened->urls().at(0), UrlOf(JoinPath(Work(), "a.txt")));
 }
 
 // --- commands 2 and 3: delete and open ----------------------------------------------------
@@ -412,7 +429,7 @@ TEST_F(CommandsTest, OpenHandsTheMemberToTheDesktopAndSaysWhenNothingTookIt) {
     Add("a.txt", "a");
     commands_->fl_list_DblClick();
     ASSERT_EQ(person_.openedOnDesktop.size(), 1u);
-    EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), Work() + "/a.txt");
+    EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), JoinPath(Work(), "a.txt"));
     EXPECT_TRUE(person_.messages.empty());
 
     person_.desktopTakesFiles = false;
@@ -494,6 +511,7 @@ TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
     EXPECT_EQ(WorkFile("ЁЖ.txt"), "new ёж");
     EXPECT_TRUE(person_.messages.empty());
 
+#ifndef _WIN32  // a file system that tells letter cases apart
     // What an archive holds is read as it stands.
     WriteFile(archive_,
               "QUOB1\x00\x01"
@@ -504,6 +522,7 @@ TEST_F(CommandsTest, NamesThatDifferOnlyInLetterCaseAreOneMember) {
     EXPECT_EQ(state_.Members().size(), 2);
     EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"X.TXT", "x.txt"}));
     EXPECT_TRUE(person_.messages.empty());
+#endif
 }
 
 // The person never sees the hidden work folder: a refused rename names what was typed.
@@ -737,8 +756,8 @@ TEST_F(CommandsTest, NamesWithDelAndTheUnassignedByteOpenAndSaveUnchanged) {
 }
 
 TEST_F(CommandsTest, OpenOfUnreadableArchiveShowsWhyAndKeepsEverything) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     Save();
@@ -806,8 +825,8 @@ TEST_F(CommandsTest, FailedSaveShowsWhyAndKeepsArchiveAndWorkFolder) {
 }
 
 TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     const std::string locked = MakeFolder(At("locked"));
@@ -997,9 +1016,107 @@ TEST_F(CommandsTest, ExtractFailuresShowWhyAndLeaveWorkFolder) {
     EXPECT_EQ(ReadFile(At("plain")), "p");
 }
 
+// What no extraction may replace is found before the first file is copied: the archive in the
+// path box, a FIFO or a folder in a member's place.
+TEST_F(CommandsTest, ExtractRefusesBeforeCopyingWhatItMayNotReplace) {
+    Add("a.txt", "a");
+    Add("archive.quob", "a member named like the archive");
+    Add("b.txt", "b");
+    Save();
+    const std::string archiveBytes = ReadFile(archive_);
+    const std::string other = MakeFolder(At("other"));
+    WriteFile(other + "/a.txt", "old a");
+    struct Case {
+        const char* label;
+        std::string destination;
+        std::function<void()> lay;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the archive's folder", Root(), [] {}, "это сам архив"},
+#ifndef _WIN32
+        {"a FIFO in a member's place", other,
+         [&] { ASSERT_EQ(::mkfifo((other + "/b.txt").c_str(), 0600), 0); },
+         "не является обычным файлом"},
+#endif
+        {"a folder in a member's place", other,
+         [&] {
+             std::filesystem::remove(other + "/b.txt");
+             MakeFolder(other + "/b.txt");
+         },
+         "уже есть папка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.lay();
+        const std::set<std::string> before = EntryNames(c.destination);
+        person_.WillAnswer(QString::fromStdString(c.destination));
+        commands_->cmd_Click(6);
+        const QString said = OnlyStopMessage();
+        EXPECT_TRUE(said.contains(Utf8(c.said))) << said.toStdString();
+        EXPECT_EQ(EntryNames(c.destination), before);
+        EXPECT_EQ(ReadFile(archive_), archiveBytes);
+        EXPECT_EQ(ReadFile(other + "/a.txt"), "old a");
+    }
+}
+
+// The person's files of a temporary's shape beside what the window writes stay: in the work
+// folder it adds to, beside the archive it saves, and in the folder it extracts to.
+TEST_F(CommandsTest, FilesOfATemporarysShapeBesideTheWindowsWritesStay) {
+    const std::string out = MakeFolder(At("out"));
+    const std::map<std::string, std::string> planted = {{".quob-abc123", "mine"},
+                                                        {".quob-rle-abc123", "mine too"}};
+    for (const std::string& folder : {Work(), Root(), out}) {
+        for (const auto& [name, text] : planted) {
+            WriteFile(folder + "/" + name, text);
+        }
+    }
+    Add("a.txt", "a");
+    Save();
+    person_.WillAnswer(QString::fromStdString(out));
+    commands_->cmd_Click(6);
+    person_.TakeMessages();
+    for (const std::string& folder : {Work(), Root(), out}) {
+        for (const auto& [name, text] : planted) {
+            EXPECT_TRUE(Exists(folder + "/" + name) && ReadFile(folder + "/" + name) == text)
+                << folder << "/" << name;
+        }
+    }
+    EXPECT_EQ(ReadFile(out + "/a.txt"), "a");
+}
+
+// A stranger's link to their own folder anywhere on the way through a shared sticky folder: the
+// window neither saves nor extracts through it.
+TEST_F(CommandsTest, SaveAndExtractRefuseAStrangersLinkOnTheWayThroughASharedStickyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no sticky folders and no owners of links to tell apart";
+#else
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "needs root to make a link that belongs to another user";
+    }
+    const std::string shared = MakeFolder(At("tmp"));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string theirs = MakeFolder(At("theirs"));
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    std::filesystem::create_directory_symlink(theirs, shared + "/evil");
+    ASSERT_EQ(::lchown((shared + "/evil").c_str(), 4242, 4242), 0);
+    Add("a.txt", "a");
+
+    state_.SetPathText(QString::fromStdString(shared + "/evil/x.quob"));
+    Save();
+    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("ссылка другого пользователя")));
+    for (const std::string& destination : {shared + "/evil", shared + "/evil/below"}) {
+        person_.WillAnswer(QString::fromStdString(destination));
+        commands_->cmd_Click(6);
+        EXPECT_TRUE(OnlyStopMessage().contains(Utf8("ссылка другого пользователя"))) << destination;
+    }
+    EXPECT_EQ(EntryNames(theirs), std::set<std::string>{});
+#endif
+}
+
 TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     Add("a.txt", "a");
     const std::string locked = MakeFolder(At("locked"));
@@ -1016,6 +1133,7 @@ TEST_F(CommandsTest, CommandLineOpensTrimmedPathAndTakesQuotesLiterally) {
     Add("a.txt", "a");
     Save();
 
+#ifndef _WIN32  // where a quote cannot be part of a name, and the system's parser drops them
     MainWindowState quotedState(QString{});
     FakePerson quotedPerson;
     MainWindowCommands quoted(quotedState, quotedPerson, base_);
@@ -1023,6 +1141,7 @@ TEST_F(CommandsTest, CommandLineOpensTrimmedPathAndTakesQuotesLiterally) {
     EXPECT_EQ(quotedState.PathText().toStdString(), "\"" + archive_ + "\"");
     EXPECT_TRUE(quotedState.Members().isEmpty());
     EXPECT_TRUE(quotedPerson.messages.empty());
+#endif
 
     MainWindowState plainState(QStringLiteral("initial"));
     FakePerson plainPerson;

@@ -44,6 +44,7 @@ TEST_F(ShellObjectsTest, CopyFolderCreatesDestinationAndReplacesSameNames) {
     EXPECT_EQ(ReadFile(existing + "/mine.txt"), "mine");
 }
 
+#ifndef _WIN32  // no pipes in the file system, and links need a privilege there
 TEST_F(ShellObjectsTest, CopyFolderSkipsLinksAndPipes) {
     ASSERT_EQ(::mkfifo((source_ + "/pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink("/etc/passwd", source_ + "/link");
@@ -51,6 +52,7 @@ TEST_F(ShellObjectsTest, CopyFolderSkipsLinksAndPipes) {
     FsoCopyFolder(source_, dest);
     EXPECT_EQ(EntryNames(dest), (std::set<std::string>{".hidden", "a.txt", "sub"}));
 }
+#endif
 
 TEST_F(ShellObjectsTest, CopyFolderFailures) {
     WriteFile(At("file"), "f");
@@ -69,8 +71,8 @@ TEST_F(ShellObjectsTest, CopyFolderFailures) {
 }
 
 TEST_F(ShellObjectsTest, CopyFolderIntoReadOnlyFolderFails) {
-    if (test::RunningAsRoot()) {
-        GTEST_SKIP() << "permissions do not bind root";
+    if (const char* why = test::WhyPermissionsDoNotBind()) {
+        GTEST_SKIP() << why;
     }
     const std::string locked = MakeFolder(At("locked"));
     ::chmod(locked.c_str(), 0500);

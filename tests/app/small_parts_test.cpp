@@ -11,6 +11,7 @@
 #include "app/archive_folder_memory.h"
 #include "app/command_line.h"
 #include "app/person.h"
+#include "app/session_bus.h"
 #include "base/version.h"
 #include "platform/temp_base.h"
 #include "tests/support/environment.h"
@@ -33,6 +34,43 @@ TEST(ArchiveFolderMemoryTest, RemembersTheArchivesFolderAcrossRunsWhileItExists)
     EXPECT_EQ(later.LastFolder(), root.filePath(QStringLiteral("a/b")));
     ASSERT_TRUE(QDir(root.filePath(QStringLiteral("a/b"))).removeRecursively());
     EXPECT_EQ(later.LastFolder(), QString());
+}
+
+// A session bus that runs is used; only where none is known is the address one that never
+// connects, so that none is launched.
+TEST(SessionBusTest, OnlyAMissingBusIsKeptFromBeingLaunched) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no session bus";
+#else
+    QTemporaryDir runtimeWithBus;
+    QTemporaryDir runtimeWithout;
+    ASSERT_TRUE(QDir(runtimeWithBus.path()).mkdir(QStringLiteral("bus")));
+    struct Case {
+        const char* label;
+        std::optional<std::string> address;
+        std::optional<std::string> runtime;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a bus named", "unix:path=/run/user/1000/bus", std::nullopt,
+         "unix:path=/run/user/1000/bus"},
+        {"the bus in the runtime folder", std::nullopt, runtimeWithBus.path().toStdString(),
+         std::nullopt},
+        {"a runtime folder without a bus", std::nullopt, runtimeWithout.path().toStdString(),
+         "disabled:"},
+        {"nothing at all", std::nullopt, std::nullopt, "disabled:"},
+        {"an empty address", "", std::nullopt, "disabled:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const test::SavedEnvironment saved({"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"});
+        test::SavedEnvironment::Set("DBUS_SESSION_BUS_ADDRESS", c.address);
+        test::SavedEnvironment::Set("XDG_RUNTIME_DIR", c.runtime);
+        KeepASessionBusFromBeingLaunched();
+        const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(now != nullptr ? std::optional<std::string>(now) : std::nullopt, c.expected);
+    }
+#endif
 }
 
 TEST(CommandLineTextTest, JoinsArgumentsAfterTheProgramAndTrims) {
@@ -95,6 +133,33 @@ TEST(FileDialogNameFiltersTest, TurnsPairsIntoQtFilters) {
               (QStringList{QStringLiteral("Text (*.txt *.md)"), QStringLiteral("All (*.*) (*)")}));
 }
 
+#ifdef _WIN32
+// As Windows programs find it: TMP, then TEMP, then the system's own answer.
+TEST(TempFolderBaseTest, TmpThenTempThenTheSystemsFolderNeverARoot) {
+    const test::SavedEnvironment restore({"TMP", "TEMP"});
+    using V = std::optional<std::string>;
+    const struct {
+        V tmp, temp;
+        std::string base;
+    } cases[] = {
+        {"C:\\a\\tmp", "C:\\b", "C:\\a\\tmp"},
+        {"C:\\a\\tmp\\", std::nullopt, "C:\\a\\tmp"},
+        {std::nullopt, "C:\\b", "C:\\b"},
+        {"C:\\", "C:\\b", "C:\\b"},
+    };
+    for (const auto& c : cases) {
+        test::SavedEnvironment::Set("TMP", c.tmp);
+        test::SavedEnvironment::Set("TEMP", c.temp);
+        EXPECT_EQ(TempFolderBase(), c.base);
+    }
+    test::SavedEnvironment::Set("TMP", std::nullopt);
+    test::SavedEnvironment::Set("TEMP", std::nullopt);
+    const std::string fallback = TempFolderBase();
+    EXPECT_FALSE(fallback.empty());
+    EXPECT_NE(fallback.back(), '\\');
+    EXPECT_GT(fallback.size(), 2u) << fallback;
+}
+#else
 TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
     const test::SavedEnvironment restore({"TMP", "tmp", "TMPDIR"});
     using V = std::optional<std::string>;
@@ -118,6 +183,7 @@ TEST(TempFolderBaseTest, FirstUsableVariableElseSystemFolderNeverRoot) {
     EXPECT_NE(TempFolderBase(), "/");
     EXPECT_FALSE(TempFolderBase().empty());
 }
+#endif
 
 }  // namespace
 }  // namespace quob

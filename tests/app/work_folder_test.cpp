@@ -1,18 +1,24 @@
 #include "app/work_folder.h"
 
+#ifndef _WIN32
 #include <unistd.h>
 
 #include <QLockFile>
 #include <QString>
+#endif
+
 #include <algorithm>
 #include <clocale>
 #include <string>
 
 #include "base/error.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_fixture.h"
+#ifndef _WIN32
 #include "tests/support/process.h"
+#endif
 
 namespace quob {
 namespace {
@@ -87,13 +93,16 @@ class WorkFolderTest : public FileFixture {
 TEST_F(WorkFolderTest, CreatesOwnerOnlyFolderUnderLockAndRemovesBoth) {
     auto lease = WorkFolderLease::Create(Root());
     const std::string path = lease->Path();
-    EXPECT_EQ(path.rfind(Root() + "/QUOB05TEMPLY", 0), 0u) << path;
-    EXPECT_EQ(ModeOf(path), 0700u);
+    EXPECT_EQ(path.rfind(JoinPath(Root(), "QUOB05TEMPLY"), 0), 0u) << path;
+#ifndef _WIN32
+    EXPECT_EQ(ModeOf(path), 0700u);  // Windows keeps a user's temporary folder to that user
+#endif
     EXPECT_TRUE(Exists(path + ".lock"));
 
-    QLockFile other(QString::fromStdString(path + ".lock"));
-    other.setStaleLockTime(0);
-    EXPECT_FALSE(other.tryLock(0)) << "the lock must be held while the lease lives";
+    InstanceLock::Outcome outcome = InstanceLock::Outcome::kTaken;
+    EXPECT_EQ(InstanceLock::TryTake(path + ".lock", outcome), nullptr)
+        << "the lock must be held while the lease lives";
+    EXPECT_EQ(outcome, InstanceLock::Outcome::kHeldElsewhere);
 
     WriteFile(path + "/member.txt", "x");
     lease->RemoveAndRelease();
@@ -105,13 +114,13 @@ TEST_F(WorkFolderTest, TakenNamesAreLeftAloneAndNewNumbersDrawn) {
     WriteFile(leftover + "/keep.txt", "old");
 
     auto lease = WorkFolderLease::Create(Root(), Drawing({kFirst, kSecond}));
-    EXPECT_EQ(lease->Path(), At(WorkFolderName(kSecond)));
+    EXPECT_EQ(lease->Path(), JoinPath(Root(), WorkFolderName(kSecond)));
     EXPECT_EQ(ReadFile(leftover + "/keep.txt"), "old");
     EXPECT_FALSE(Exists(leftover + ".lock")) << "the lock of a name given up is dropped";
 
     // A name in use by a live instance is skipped too.
     auto again = WorkFolderLease::Create(Root(), Drawing({kSecond, kFirst, {0.5f, 0, 0, 0, 0}}));
-    EXPECT_EQ(again->Path(), At(WorkFolderName({0.5f, 0, 0, 0, 0})));
+    EXPECT_EQ(again->Path(), JoinPath(Root(), WorkFolderName({0.5f, 0, 0, 0, 0})));
 }
 
 TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
@@ -123,6 +132,23 @@ TEST_F(WorkFolderTest, MissingBaseFailsWithMessage) {
     }
 }
 
+// A lock held elsewhere keeps its folder through the clean-up; given up, the folder goes with the
+// next one, and so does its lock.
+TEST_F(WorkFolderTest, CleanUpKeepsTheFolderOfAHeldLock) {
+    const std::string held = MakeFolder(At("QUOB05TEMPLY6"));
+    WriteFile(held + "/a.txt", "a");
+    InstanceLock::Outcome outcome;
+    auto lock = InstanceLock::TryTake(held + ".lock", outcome);
+    ASSERT_NE(lock, nullptr);
+    CleanStaleWorkFolders(Root());
+    EXPECT_EQ(ReadFile(held + "/a.txt"), "a");
+
+    lock.reset();
+    CleanStaleWorkFolders(Root());
+    EXPECT_EQ(EntryNames(Root()), std::set<std::string>{});
+}
+
+#ifndef _WIN32
 // A child process that holds a work folder's lock until it is killed.
 class LockHolder : public test::HoldingChild {
   public:
@@ -187,9 +213,13 @@ TEST_F(WorkFolderTest, CleanUpDropsLocksLeftWithoutFolder) {
     EXPECT_FALSE(Exists(folder + ".lock"));
 }
 
+#endif  // another process's lock: fork is POSIX
+
 TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
     EXPECT_NO_THROW(CleanStaleWorkFolders(At("missing")));
 }
+
+#ifndef _WIN32
 
 // Run as root, the clean-up could delete anything; another user's entries stay, even when their
 // process is gone and the lock is stale, and no new work folder takes such a name.
@@ -225,6 +255,7 @@ TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
     ASSERT_EQ(::lstat((lockOnly + ".lock").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, kOtherUser);
 }
+#endif  // another user's lock: chown is POSIX
 
 }  // namespace
 }  // namespace quob

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -18,6 +23,7 @@
 #include "platform/io_faults.h"
 #include "platform/published_file.h"
 #include "platform/shown_text.h"
+#include "platform/temporary_names.h"
 #include "tests/support/byte_builders.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/process.h"
@@ -96,37 +102,107 @@ TEST_F(PublishTest, FilesInProgressCanBeRemovedAllAtOnce) {
     EXPECT_EQ(TemporariesIn(dir_.Path()).size(), 0u);
 }
 
-// A child that holds the lock of a temporary, as a live writer does, until it is killed.
-class LiveWriter : public HoldingChild {
+// A writer in a child process, part-way through a file published under a temporary name: it holds
+// on, as a live writer does, until it is killed, and then it is a dead run's temporary.
+class ChildWriter : public HoldingChild {
   public:
-    explicit LiveWriter(const std::string& path)
-        : HoldingChild([path] {
-              const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
-              ::flock(fd, LOCK_EX);
+    explicit ChildWriter(const std::string& target)
+        : HoldingChild([target] {
+              ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
+              FirstCleanupOf(ParentFolder(target));  // the test's own write is the one to clean
+              // Never destroyed: a killed writer removes nothing.
+              auto* file = new PendingFile(target);
+              WriteAll(file->Fd(), reinterpret_cast<const std::uint8_t*>("part"), 4, target);
               return true;
           }) {}
 };
 
-TEST_F(PublishTest, DeadRunsTemporariesGoWithTheNextWriteThere) {
+// The temporary that the writer started by start leaves in folder.
+std::string TemporaryOf(const std::string& folder, const std::function<void()>& start) {
+    const std::vector<std::string> before = TemporariesIn(folder);
+    start();
+    for (const std::string& name : TemporariesIn(folder)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            return name;
+        }
+    }
+    ADD_FAILURE() << "the writer made no temporary";
+    return std::string();
+}
+
+void CopyMark(const std::string& from, const std::string& to) {
+    char mark[64];
+    const ssize_t length = ::getxattr(from.c_str(), "user.quob.temporary", mark, sizeof mark);
+    ASSERT_GT(length, 0) << "a temporary carries the mark";
+    ASSERT_EQ(
+        ::setxattr(to.c_str(), "user.quob.temporary", mark, static_cast<std::size_t>(length), 0),
+        0);
+}
+
+// Only what a run of ours made and left when it died goes: a person's file or an extracted member
+// of any temporary's shape stays, as does a copy of a dead temporary (its mark names another
+// file), a live writer's temporary and another user's.
+TEST_F(PublishTest, OnlyOurDeadRunsTemporariesGoWithTheNextWriteThere) {
     const std::string folder = dir_.Make("shared");
-    WriteFile(folder + "/.quob-dead01", "killed run");
-    WriteFile(folder + "/.quob-rle-dead02", "earlier build");
-    WriteFile(folder + "/.quob-notours-at-all", "other shape");
-    WriteFile(folder + "/.quobx-abcdef", "other prefix");
-    const LiveWriter writer(folder + "/.quob-alive1");
+    if (!KeepsTemporaryMarks(folder)) {
+        GTEST_SKIP() << "this file system keeps no marks: dead runs' temporaries stay there";
+    }
+    const std::map<std::string, std::string> planted = {
+        {".quob-dead01", "a person's file of a temporary's shape"},
+        {".quob-rle-dead02", "the shape earlier builds gave the codec's temporaries"},
+        {".quob-notours-at-all", "other shape"},
+        {".quobx-abcdef", "other prefix"},
+    };
+    for (const auto& [name, text] : planted) {
+        WriteFile(folder + "/" + name, text);
+    }
+    std::optional<ChildWriter> deadWriter;
+    const std::string dead = TemporaryOf(folder, [&] { deadWriter.emplace(folder + "/a"); });
+    deadWriter.reset();
+    ASSERT_FALSE(dead.empty());
+    WriteFile(folder + "/.quob-copy01", ReadFile(folder + "/" + dead));
+    CopyMark(folder + "/" + dead, folder + "/.quob-copy01");
+    std::optional<ChildWriter> liveWriter;
+    const std::string alive = TemporaryOf(folder, [&] { liveWriter.emplace(folder + "/b"); });
+    std::optional<ChildWriter> strangersWriter;
+    std::string strangers;
     if (RunningAsRoot()) {
-        WriteFile(folder + "/.quob-other1", "another user's");
-        ASSERT_EQ(::chown((folder + "/.quob-other1").c_str(), kOtherUser, kOtherUser), 0);
+        strangers = TemporaryOf(folder, [&] { strangersWriter.emplace(folder + "/c"); });
+        strangersWriter.reset();
+        ASSERT_EQ(::chown((folder + "/" + strangers).c_str(), kOtherUser, kOtherUser), 0);
     }
 
     Publish(folder + "/result", "x");
 
-    std::set<std::string> expected = {".quob-alive1", ".quob-notours-at-all", ".quobx-abcdef",
-                                      "result"};
-    if (RunningAsRoot()) {
-        expected.insert(".quob-other1");
+    std::set<std::string> expected = {alive, ".quob-copy01", "result"};
+    for (const auto& [name, text] : planted) {
+        expected.insert(name);
+        EXPECT_EQ(ReadFile(folder + "/" + name), text);
     }
-    EXPECT_EQ(EntryNames(folder), expected);
+    if (!strangers.empty()) {
+        expected.insert(strangers);
+    }
+    EXPECT_EQ(EntryNames(folder), expected) << dead << " is the dead run's temporary";
+}
+
+// A published file keeps nothing of the temporary it was: no later clean-up could take it for one
+// even under a temporary's name.
+TEST_F(PublishTest, APublishedFileCarriesNoMark) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named temporary");
+        const std::string folder = dir_.Make(unnamed ? "unnamed" : "named");
+        if (!unnamed) {
+            ArmFault(FaultyCall::UnnamedCreate, 1, EOPNOTSUPP, true);
+        }
+        WriteFile(folder + "/old", "previous");
+        Publish(folder + "/new", "fresh");
+        Publish(folder + "/old", "replaced");
+        DisarmFaults();
+        for (const char* name : {"/new", "/old"}) {
+            EXPECT_LT(::getxattr((folder + name).c_str(), "user.quob.temporary", nullptr, 0), 0)
+                << name;
+        }
+    }
 }
 
 TEST_F(PublishTest, ReadOnlyTargetIsRefusedAndKept) {

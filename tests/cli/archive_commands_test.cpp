@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/cli_runner.h"
@@ -17,6 +25,25 @@ namespace {
 using namespace std::string_literals;
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// A socket bound at path, as a program that listens there leaves it.
+bool MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return bound;
+}
+#endif
 
 const std::string kNotAnArchive = "Файл не является архивом Quorvane QUOB.";
 
@@ -160,6 +187,24 @@ TEST(CliPack, StoresOnlyOrdinaryFiles) {
 #endif
 }
 
+// The file standard output was sent to is left out when it lies in the folder, as a named
+// archive is: it would be stored empty inside itself.
+TEST(CliPack, StandardOutputsOwnFileInTheFolderIsLeftOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the redirection is made by a POSIX shell";
+#else
+    TempFolder scratch;
+    const TestPath source = scratch / "d";
+    fs::create_directory(source);
+    WriteFile(source / "a.txt", "a");
+    const RunResult pack = RunProgram("/bin/sh", {"-c", "\"$0\" pack \"$1\" - > \"$1/stdout.quob\"",
+                                                  QuobBinary(), std::string(source)});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    const RunResult list = RunQuob({"list", source / "stdout.quob"});
+    EXPECT_EQ(list.out.substr(list.out.find('\t')), "\ta.txt\n") << list.out;
+#endif
+}
+
 TEST(CliArchive, NotAnArchiveFailsWithTheReadersMessage) {
     TempFolder scratch;
     WriteFile(scratch / "plain.txt", "just some text, long enough");
@@ -281,6 +326,113 @@ TEST(CliUnpack, ReplacesFilesAndSymlinksInDestWithoutFollowingThem) {
     }
     EXPECT_EQ(ReadFile(outside / "victim.txt"), "keep me");
     EXPECT_FALSE(fs::exists(outside / "created.txt"));
+#endif
+}
+
+// A member that would take the place of the archive it comes from is refused before anything is
+// written, however the folder and the archive are named.
+TEST(CliUnpack, AMemberNamedLikeTheArchiveInItsFolderIsRefused) {
+    struct Case {
+        const char* label;
+        bool folderThroughLink;
+        bool archiveThroughLink;
+        bool throughStandardInput = false;
+    };
+    const Case cases[] = {
+        {"the archive's own folder", false, false},
+        {"that folder named through a link", true, false},
+        {"the archive named through a link", false, true},
+        {"the archive given as standard input", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+#ifdef _WIN32
+        if (c.folderThroughLink || c.archiveThroughLink || c.throughStandardInput) {
+            continue;  // symbolic links need a privilege on Windows; the redirection a shell
+        }
+#endif
+        TempFolder scratch;
+        const TestPath source = scratch / "source";
+        const TestPath dest = scratch / "dest";
+        fs::create_directory(source);
+        fs::create_directory(dest);
+        WriteFile(source / "a.quob", "a member");
+        WriteFile(source / "b.txt", "b");
+        const std::string archive = dest / "a.quob";
+        ASSERT_EQ(RunQuob({"pack", source, archive}).exitCode, 0);
+        const std::string bytes = ReadFile(archive);
+        std::string named = archive;
+        std::string folder = dest;
+#ifndef _WIN32
+        if (c.archiveThroughLink) {
+            named = scratch / "link.quob";
+            fs::create_symlink(archive, named);
+        }
+        if (c.folderThroughLink) {
+            folder = scratch / "folder-link";
+            fs::create_directory_symlink(dest, folder);
+        }
+#endif
+        const RunResult unpack =
+            c.throughStandardInput ? RunProgram("/bin/sh", {"-c", "\"$0\" unpack - \"$1\" < \"$2\"",
+                                                            QuobBinary(), folder, named})
+                                   : RunQuob({"unpack", named, folder});
+        EXPECT_EQ(unpack.exitCode, 1);
+        EXPECT_NE(unpack.err.find("«a.quob»"), std::string::npos) << unpack.err;
+        EXPECT_NE(unpack.err.find("это сам архив"), std::string::npos) << unpack.err;
+        EXPECT_EQ(ReadFile(archive), bytes);
+        EXPECT_EQ(EntryNames(dest), std::set<std::string>{"a.quob"});
+    }
+}
+
+// What stands in the destination and cannot be replaced is found before the first member is
+// written: a refusal changes nothing.
+TEST(CliUnpack, AConflictAnywhereInTheDestinationIsFoundBeforeAnythingIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs, sockets and device files do not exist on Windows";
+#else
+    struct Case {
+        const char* label;
+        std::function<bool(const std::string& path)> make;  // false: cannot be made here
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+         "обычным файлом. Ничего не записано"},
+        {"a socket", [](const std::string& path) { return MakeSocket(path); },
+         "обычным файлом. Ничего не записано"},
+        {"a device",
+         [](const std::string& path) {
+             return RunningAsRoot() && ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+         },
+         "обычным файлом. Ничего не записано"},
+        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; },
+         "уже есть папка"},
+    };
+    TempFolder scratch;
+    const TestPath source = scratch / "source";
+    fs::create_directory(source);
+    for (const char* name : {"a", "b", "c"}) {
+        WriteFile(source / name, std::string("new ") + name);
+    }
+    const std::string archive = scratch / "x.quob";
+    ASSERT_EQ(RunQuob({"pack", source, archive}).exitCode, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TestPath dest = scratch / "dest";
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        WriteFile(dest / "a", "old a");
+        if (!c.make(dest / "b")) {
+            std::cout << "not tried here: " << c.label << "\n";
+            continue;
+        }
+        const RunResult unpack = RunQuob({"unpack", archive, dest});
+        EXPECT_EQ(unpack.exitCode, 1);
+        EXPECT_NE(unpack.err.find(c.said), std::string::npos) << unpack.err;
+        EXPECT_EQ(ReadFile(dest / "a"), "old a");
+        EXPECT_EQ(EntryNames(dest), (std::set<std::string>{"a", "b"}));
+    }
 #endif
 }
 

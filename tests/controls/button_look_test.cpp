@@ -1,4 +1,5 @@
 // How the skinned button paints and lays itself out, checked on grabbed pixels.
+#include <QDialog>
 #include <QFontMetrics>
 #include <QSet>
 #include <QTest>
@@ -180,14 +181,18 @@ class ButtonLookTest : public QObject {
         QCOMPARE(BlackColumns(shot, 12, 80, 96), QList<int>({90, 91, 92, 93, 94}));
     }
 
+    // Grey whenever the button cannot be used: disabled itself, in a disabled window, or in a
+    // window a modal dialog blocks; black again once it can.
     void captionIsBlackOrGreyWhenDisabled_data() {
-        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QRgb>("colour");
-        QTest::newRow("enabled") << true << qRgb(0, 0, 0);
-        QTest::newRow("disabled") << false << qRgb(100, 100, 100);
+        QTest::newRow("enabled") << "enabled" << qRgb(0, 0, 0);
+        QTest::newRow("disabled") << "disabled" << qRgb(100, 100, 100);
+        QTest::newRow("in a disabled window") << "window disabled" << qRgb(100, 100, 100);
+        QTest::newRow("under a modal dialog") << "window blocked" << qRgb(100, 100, 100);
     }
     void captionIsBlackOrGreyWhenDisabled() {
-        QFETCH(bool, enabled);
+        QFETCH(QString, how);
         QFETCH(QRgb, colour);
 
         ButtonHost host(97, 25);
@@ -195,8 +200,16 @@ class ButtonLookTest : public QObject {
         font.setStyleStrategy(QFont::NoAntialias);
         host.button->setFont(font);
         host.button->SetCaption(QStringLiteral("ШШШ"));
-        host.button->SetEnabled(enabled);
+        host.button->SetEnabled(how != QLatin1String("disabled"));
         host.Show();
+        const QImage usable = Grab(*host.button);
+        QDialog modal(&host.window);
+        modal.setWindowModality(Qt::ApplicationModal);
+        if (how == QLatin1String("window disabled")) {
+            host.window.setEnabled(false);
+        } else if (how == QLatin1String("window blocked")) {
+            modal.show();
+        }
         const QImage shot = Grab(*host.button);
         const QRect caption = host.button->findChild<QWidget*>("txt")->geometry();
         QSet<QRgb> colours;
@@ -206,6 +219,13 @@ class ButtonLookTest : public QObject {
             }
         }
         QCOMPARE(colours, QSet<QRgb>({qRgb(0xF0, 0xF0, 0xF0), colour}));
+        // Only the caption changes colour: the face stays as it is.
+        QVERIFY(CompareSlice(shot, 0, 6, quob::SkinPictures().at(10), 0).isEmpty() ==
+                CompareSlice(usable, 0, 6, quob::SkinPictures().at(10), 0).isEmpty());
+
+        host.window.setEnabled(true);
+        modal.hide();
+        QCOMPARE(Grab(*host.button), usable);
     }
 
     void layoutCentresPiecesAndPlacesTheCaption_data() {

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,6 +88,27 @@ class KillTest : public ::testing::Test {
         WriteFile(scratch_ / "small" / "tiny", "tiny");
     }
 
+    // The next run into folder has removed what killed runs left there, where the file system
+    // keeps the marks that prove them ours (elsewhere they are left, never guessed at). A run
+    // killed between making a temporary's name and marking it leaves an empty file that nothing
+    // proves ours: it stays, as any other file of that name would.
+    static void ExpectDeadRunsCleared(const fs::path& folder) {
+        if (!KeepsTemporaryMarks(folder)) {
+            return;
+        }
+        std::vector<std::string> left;
+        for (const std::string& name : TemporariesIn(folder)) {
+            const fs::path path = folder / name;
+            const bool unmarkedAndEmpty =
+                fs::file_size(path) == 0 &&
+                ::getxattr(path.c_str(), "user.quob.temporary", nullptr, 0) < 0;
+            if (!unmarkedAndEmpty) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+
     // The moments, after the start, at which the kills of one command come: spread over how long
     // a whole run took.
     static std::vector<std::chrono::microseconds> Moments(Clock::duration whole) {
@@ -112,7 +135,7 @@ class KillTest : public ::testing::Test {
                           {"pack", (scratch_ / "small").string(), (folder / "other.quob").string()},
                           capture_),
                   0);
-        EXPECT_EQ(TemporariesIn(folder), std::vector<std::string>{});
+        ExpectDeadRunsCleared(folder);
     }
 
     // How long one whole run of the command takes.
@@ -221,10 +244,14 @@ TEST_F(KillTest, UnpackKilledNeverLeavesAPartialMemberUnderItsName) {
                 EXPECT_TRUE(old || whole_member) << name << " is a part of a member";
             }
             ASSERT_EQ(RunTool(mode.binary, {"unpack", archive, dest.string()}, capture_), 0);
-            EXPECT_EQ(TemporariesIn(dest), std::vector<std::string>{});
+            ExpectDeadRunsCleared(dest);
             Files expected = members;
             expected["unrelated"] = "stays";
-            EXPECT_EQ(FolderContents(dest), expected);
+            Files left = FolderContents(dest);
+            std::erase_if(left, [](const auto& entry) {
+                return entry.first.rfind(".quob-", 0) == 0;  // judged just above
+            });
+            EXPECT_EQ(left, expected);
         }
     }
 }
@@ -250,7 +277,7 @@ TEST_F(KillTest, RleEncodeKilledLeavesTheOldOutputOrTheWholeStream) {
                                (out / "other").string()},
                               capture_),
                       0);
-            EXPECT_EQ(TemporariesIn(out), std::vector<std::string>{});
+            ExpectDeadRunsCleared(out);
         }
         fs::remove_all(out);
     }
@@ -328,6 +355,33 @@ TEST_F(KillTest, AFullDiskEndToEnd) {
     EXPECT_EQ(FolderContents(disk), (Files{{"x.quob", "the previous archive"}}));
 }
 
+// Root is held to the room any user may use: the blocks a file system keeps for root are the
+// system's reserve, so an archive that fits only into them is refused before anything is written.
+TEST_F(KillTest, AsRootTheRoomCountedIsWhatAnyUserMayUse) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "mounting an ext4 with blocks reserved for root needs root";
+    }
+    const fs::path disk = scratch_ / "ext4";
+    const ReservedExt4Disk ext4(disk, scratch_ / "ext4.img", 16, 50);
+    if (!ext4.Mounted()) {
+        GTEST_SKIP() << "no ext4 with reserved blocks here (" << ext4.Refusal() << ")";
+    }
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+    const std::uint64_t forAnyone = space.f_bavail * space.f_frsize;
+    const std::uint64_t forRoot = space.f_bfree * space.f_frsize;
+    ASSERT_GT(forRoot, forAnyone + (2 << 20)) << "half the blocks are reserved";
+    const std::size_t stretch = 64 << 10;
+    const int members = static_cast<int>((forAnyone + forRoot) / 2 / stretch);
+    const std::string overlapping = (scratch_ / "overlapping.quob").string();
+    WriteBytes(overlapping, OverlappingArchive(members, BytesOf(Corpus(stretch, 11))));
+
+    EXPECT_EQ(RunTool(QUOB_BINARY, {"unpack", overlapping, (disk / "dest").string()}, capture_), 1);
+    const std::string said = ReadFile(capture_ / "stderr");
+    EXPECT_NE(said.find("Недостаточно места"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(disk / "dest")) << "nothing is written";
+}
+
 // The window, asked by a signal to close, closes as a person would: its work folder and lock go.
 // The archive opened at start is large, so that one of the signals comes while it is being read.
 TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
@@ -375,6 +429,112 @@ TEST_F(KillTest, WindowClosesOnTerminationSignalsAndRemovesItsWorkFolder) {
             EXPECT_EQ(ReadFile(archive), bytes);
         }
     }
+}
+
+// The processes that carry marker in their environment (children inherit it), but the test's own.
+std::vector<pid_t> ProcessesMarked(const std::string& marker) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string environment;
+        try {
+            environment = ReadFile(entry.path() / "environ");
+        } catch (const std::exception&) {
+            continue;  // gone meanwhile, or not ours to read
+        }
+        if (environment.find(marker) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// A display of its own for a test: an Xvfb, ended with the test.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        if (!fs::exists("/usr/bin/Xvfb")) {
+            refusal_ = "Xvfb is not installed";
+            return;
+        }
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            refusal_ = "no pipe";
+            return;
+        }
+        pid_ = StartProcess({.program = "/usr/bin/Xvfb",
+                             .args = {"-displayfd", "1", "-nolisten", "tcp"},
+                             .stdoutFd = pipeFds[1],
+                             .parentFd = pipeFds[0]});
+        ::close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        if (number.empty()) {
+            refusal_ = "Xvfb gave no display";
+            return;
+        }
+        name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            WaitProcess(pid_);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when there is none (Refusal() says why).
+    const std::string& Name() const { return name_; }
+    const std::string& Refusal() const { return refusal_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string refusal_;
+};
+
+// Started on a desktop without a session bus, the window has none started for it (libdbus would
+// launch dbus-launch and a dbus-daemon that outlive it): once it is closed, nothing it started
+// is left.
+TEST_F(KillTest, TheWindowWithoutASessionBusLeavesNoProcessBehind) {
+    if (!fs::exists("/usr/bin/dbus-launch")) {
+        GTEST_SKIP() << "without dbus-launch no bus could be launched";
+    }
+    const VirtualDisplay display;
+    if (display.Name().empty()) {
+        GTEST_SKIP() << "no display for the window (" << display.Refusal() << ")";
+    }
+    const fs::path temp = scratch_ / "temp";
+    fs::create_directories(temp);
+    const std::string marker = "QUOB_STARTED_BY=" + fs::path(scratch_.Path()).filename().string();
+    const pid_t window =
+        Start("/usr/bin/env",
+              {"-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM=xcb",
+               "DISPLAY=" + display.Name(), "TMP=" + temp.string(), "HOME=" + scratch_.Path(),
+               marker, QUOB_GUI_BINARY},
+              std::vector<std::string>{}, capture_);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (fs::is_empty(temp) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fs::is_empty(temp))
+        << "the window never came up: " << ReadFile(capture_ / "stderr");
+    ::kill(window, SIGTERM);
+    EXPECT_EQ(WaitProcess(window), 128 + SIGTERM) << ReadFile(capture_ / "stderr");
+
+    const std::vector<pid_t> left = ProcessesMarked(marker);
+    for (const pid_t process : left) {
+        ::kill(process, SIGKILL);
+    }
+    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes the window started outlived it";
 }
 
 }  // namespace

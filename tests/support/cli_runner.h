@@ -21,6 +21,9 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::optional<std::string>& stdinBytes = std::nullopt);
 
+// The path of the quob binary of this build.
+std::string QuobBinary();
+
 // RunProgram on the quob binary of this build.
 RunResult RunQuob(const std::vector<std::string>& args,
                   const std::optional<std::string>& stdinBytes = std::nullopt);

@@ -125,9 +125,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
+std::string QuobBinary() {
+    return QUOB_BINARY;
+}
+
 RunResult RunQuob(const std::vector<std::string>& args,
                   const std::optional<std::string>& stdinBytes) {
-    return RunProgram(QUOB_BINARY, args, stdinBytes);
+    return RunProgram(QuobBinary(), args, stdinBytes);
 }
 
 }  // namespace quob::test

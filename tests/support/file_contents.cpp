@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -102,11 +103,33 @@ unsigned ModeOf(const PathArg& path) {
     return static_cast<unsigned>(status.permissions()) & 07777;
 }
 
+bool KeepsTemporaryMarks(const PathArg& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return true;
+#else
+    const std::filesystem::path probe = folder.Get() / "mark-probe";
+    WriteFile(probe, "");
+    const bool kept = ::setxattr(probe.c_str(), "user.quob.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
+#endif
+}
+
 bool RunningAsRoot() {
 #ifdef _WIN32
     return false;
 #else
     return ::geteuid() == 0;
+#endif
+}
+
+const char* WhyPermissionsDoNotBind() {
+#ifdef _WIN32
+    return "chmod sets only the read-only mark on Windows: it neither hides a file from its owner "
+           "nor closes a folder to new files";
+#else
+    return RunningAsRoot() ? "permissions do not bind root" : nullptr;
 #endif
 }
 

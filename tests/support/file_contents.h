@@ -59,7 +59,16 @@ bool Exists(const PathArg& path);
 // read-only mark: 0444 or 0666.
 unsigned ModeOf(const PathArg& path);
 
+// Whether the file system of folder keeps the extended attributes by which the file layer marks
+// its temporaries (tmpfs before Linux 6.6 does not): only there are a dead run's temporaries
+// removed by the next run. Always true on Windows, whose side needs none.
+bool KeepsTemporaryMarks(const PathArg& folder);
+
 // Root ignores permissions, so tests of refused access cannot run as root (never on Windows).
 bool RunningAsRoot();
+
+// Why chmod cannot take access away here (root, or Windows, where it sets only the read-only
+// mark), for a test of refused access to skip with; null where it can.
+const char* WhyPermissionsDoNotBind();
 
 }  // namespace quob::test

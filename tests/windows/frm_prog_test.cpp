@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "base/error.h"
 #include "controls/sd_button.h"
 #include "messages/error_texts.h"
+#include "platform/files.h"
 #include "tests/support/qt_files.h"
 #include "tests/support/scripted_person.h"
 #include "windows/member_list.h"
@@ -140,6 +142,8 @@ class FrmProgTest : public QObject {
     void listShowsItHasTheKeyboard();
     void keysPressTheButtonsAndChooseTheCompression();
     void assistiveTechnologyNamesEveryControl();
+    void screenReaderSeesWindowsAndOneFocus();
+    void buttonsLookDisabledWhileTheWindowIs();
     void qtDialogsSpeakTheDesktopsLanguage();
     void chooseStartsInTheFolderOfTheLastArchive();
     void renameBoxIsWideEnoughForTheName();
@@ -288,7 +292,13 @@ void FrmProgTest::layout() {
 
 void FrmProgTest::startState() {
     Start();
-    QCOMPARE(window_->fl()->text(), home_.path() + QStringLiteral("/Новый архив.quob"));
+    // Windows takes the home folder from the user's profile, not from HOME.
+#ifdef _WIN32
+    const QString home = QDir::homePath();
+#else
+    const QString home = home_.path();
+#endif
+    QCOMPARE(window_->fl()->text(), home + QStringLiteral("/Новый архив.quob"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1100000"));
     QVERIFY(!window_->compr(0)->Check());
     QVERIFY(window_->compr(1)->Check());
@@ -574,8 +584,9 @@ void FrmProgTest::doubleClickOpensTheMember() {
     const QRect second = list->visualRect(Row(list, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(person_->openedOnDesktop,
-             std::vector<QString>({QString::fromStdString(window_->WorkFolder()) + "/b.txt"}));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>({QString::fromStdString(JoinPath(window_->WorkFolder(), "b.txt"))}));
 }
 
 void FrmProgTest::ctrlClickKeepsTheSelectionShown() {
@@ -619,7 +630,9 @@ void FrmProgTest::keysRunTheCommandsOfEnabledButtons() {
     const QString work = QString::fromStdString(window_->WorkFolder());
     Press(Qt::Key_Return);
     Press(Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(person_->openedOnDesktop, std::vector<QString>(2, work + "/c.txt"));
+    QCOMPARE(
+        person_->openedOnDesktop,
+        std::vector<QString>(2, QString::fromStdString(JoinPath(work.toStdString(), "c.txt"))));
 
     const QString archive = Path(QStringLiteral("keys.quob"));
     Type(window_->fl(), archive);
@@ -813,17 +826,23 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QVERIFY(none->state().checkable && rle->state().checkable);
     QVERIFY(!none->state().checked && rle->state().checked);
 
-    // Pressing through the interface is a click: the pair turns over as by the mouse.
+    // Pressing through the interface is a click, run from the event loop: the pair turns over as
+    // by the mouse.
     QVERIFY(none->actionInterface() != nullptr);
     none->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     QVERIFY(none->state().checked && !rle->state().checked);
     // A disabled button cannot be pressed that way either.
     QAccessibleInterface* save = QAccessible::queryAccessibleInterface(window_->cmd(5));
     save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     QVERIFY(person_->progressSeen.empty() && person_->messages.empty());
+    // The press returns before the dialog the click opens: a reader is never held up by it.
     QAccessibleInterface* add = QAccessible::queryAccessibleInterface(window_->cmd(1));
     person_->fileAnswers.push_back(QString());
     add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(person_->fileRequests.empty());
+    QCoreApplication::processEvents();
     QCOMPARE(person_->fileRequests.size(), std::size_t{1});
 
     QAccessibleInterface* path = QAccessible::queryAccessibleInterface(window_->fl());
@@ -836,6 +855,130 @@ void FrmProgTest::assistiveTechnologyNamesEveryControl() {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window_->fl_list());
     QCOMPARE(list->role(), QAccessible::List);
     QVERIFY(!list->text(QAccessible::Name).isEmpty());
+}
+
+namespace {
+
+// Every object below iface in the tree assistive technology walks.
+void CollectAccessible(QAccessibleInterface* iface, std::vector<QAccessibleInterface*>& all) {
+    all.push_back(iface);
+    for (int child = 0; child < iface->childCount(); ++child) {
+        if (QAccessibleInterface* below = iface->child(child)) {
+            CollectAccessible(below, all);
+        }
+    }
+}
+
+QStringList FocusedObjects(QWidget* window) {
+    std::vector<QAccessibleInterface*> all;
+    CollectAccessible(QAccessible::queryAccessibleInterface(window), all);
+    QStringList focused;
+    for (QAccessibleInterface* iface : all) {
+        if (!iface->state().focused) {
+            continue;
+        }
+        const QObject* object = iface->object();
+        // A list row is no object of its own: named by its text.
+        focused << (object != nullptr ? object->objectName() + u'/' +
+                                            QLatin1String(object->metaObject()->className())
+                                      : QStringLiteral("row ") + iface->text(QAccessible::Name));
+    }
+    return focused;
+}
+
+}  // namespace
+
+void FrmProgTest::screenReaderSeesWindowsAndOneFocus() {
+    StartActive();
+    AddFile(QStringLiteral("a.txt"), "a");
+    QAccessibleInterface* main = QAccessible::queryAccessibleInterface(window_.get());
+    QCOMPARE(main->role(), QAccessible::Window);
+    QCOMPARE(main->text(QAccessible::Name), QStringLiteral("Quorvane Quob 1.1"));
+
+    // The buttons' pieces are no objects of their own.
+    for (int index = 0; index < kCommandCount; ++index) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(window_->cmd(index))->childCount(), 0);
+    }
+    // One focused object: the list's current row while the list has the keyboard.
+    const std::vector<std::pair<QWidget*, QString>> focusTable{
+        {window_->fl(), QStringLiteral("fl/QLineEdit")},
+        {window_->fl_list(), QStringLiteral("row a.txt")},
+        {window_->cmd(1), QStringLiteral("cmd1/quob::SDButton")},
+        {window_->compr(0), QStringLiteral("compr0/quob::SDButton")},
+    };
+    for (const auto& [focus, named] : focusTable) {
+        focus->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusedObjects(window_.get()), QStringList(named));
+    }
+
+    // The progress window: a window named after its phase, with a named bar that only shows.
+    Type(window_->fl(), Path(QStringLiteral("a.quob")));
+    QString progressRole;
+    QString progressName;
+    QString barName;
+    QStringList barActions;
+    bool barSettable = true;
+    QString barShows;
+    person_->duringWork = [&](const QString& status) {
+        QAccessibleInterface* shown =
+            QAccessible::queryAccessibleInterface(person_->ProgressWindow());
+        progressRole = QString::number(shown->role());
+        progressName = shown->text(QAccessible::Name) + u'|' + status;
+        QAccessibleInterface* bar =
+            QAccessible::queryAccessibleInterface(person_->ProgressWindow()->Bar());
+        barName = bar->text(QAccessible::Name);
+        barActions = bar->actionInterface() ? bar->actionInterface()->actionNames() : QStringList();
+        // A value to set is what the desktop's bridge offers as increase and decrease.
+        barSettable = bar->valueInterface() != nullptr;
+        barShows = bar->text(QAccessible::Value);
+        return true;
+    };
+    Click(window_->cmd(5));
+    QCOMPARE(progressRole, QString::number(QAccessible::Window));
+    QCOMPARE(progressName, QStringLiteral("Сжатие файлов...|Сжатие файлов..."));
+    QCOMPARE(barName, QStringLiteral("Ход работы"));
+    QVERIFY2(!barActions.contains(QAccessibleActionInterface::increaseAction()) &&
+                 !barActions.contains(QAccessibleActionInterface::decreaseAction()),
+             qPrintable(barActions.join(u',')));
+    QVERIFY(!barSettable);
+    QVERIFY2(barShows.endsWith(u'%'), qPrintable(barShows));
+}
+
+namespace {
+
+// The colours of the caption piece of button, as it is shown now.
+QSet<QRgb> CaptionColours(SDButton* button) {
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect caption = button->findChild<QWidget*>(QStringLiteral("txt"))->geometry();
+    QSet<QRgb> colours;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            colours.insert(shot.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    return colours;
+}
+
+}  // namespace
+
+// While a save runs the window is disabled: "Выбрать", enabled itself, shows a grey caption.
+void FrmProgTest::buttonsLookDisabledWhileTheWindowIs() {
+    Start();
+    AddFile(QStringLiteral("a.txt"), "a");
+    Type(window_->fl(), Path(QStringLiteral("a.quob")));
+    SDButton* choose = window_->cmd(0);
+    const QSet<QRgb> usable = CaptionColours(choose);
+    QVERIFY(usable.contains(qRgb(0, 0, 0)));
+    QSet<QRgb> working;
+    person_->duringWork = [&](const QString&) {
+        working = CaptionColours(choose);
+        return true;
+    };
+    Click(window_->cmd(5));
+    QVERIFY(choose->Enabled());
+    QVERIFY(!working.contains(qRgb(0, 0, 0)));
+    QVERIFY(working.contains(qRgb(100, 100, 100)));
+    QCOMPARE(CaptionColours(choose), usable);
 }
 
 void FrmProgTest::qtDialogsSpeakTheDesktopsLanguage() {
