@@ -413,6 +413,9 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QCOMPARE(ReadBytes(QString::fromStdString(window_->WorkFolder()) + "/x.txt"), QByteArray("xy"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
     QVERIFY(person_->messages.empty());
+    // Both phases of a read, though nothing is decoded.
+    QCOMPARE(person_->phasesShown, QStringList({QStringLiteral("Распаковка файлов..."),
+                                                QStringLiteral("Декомпрессия...")}));
 }
 
 void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
@@ -1311,7 +1314,7 @@ void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
 void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("phase");
-    QTest::newRow("stored, writing the members") << 0 << QStringLiteral("Распаковка файлов...");
+    QTest::newRow("stored, writing the members") << 0 << QStringLiteral("Декомпрессия...");
     QTest::newRow("RLE, checking the members") << 1 << QStringLiteral("Распаковка файлов...");
     QTest::newRow("RLE, writing the members") << 1 << QStringLiteral("Декомпрессия...");
 }
@@ -1403,7 +1406,7 @@ void FrmProgTest::decliningTheStopLetsTheWorkFinish() {
     QCOMPARE(person_->stopQuestions, 1);
     QVERIFY(ReadBytes(archive).startsWith("QUOB1\x01"));
 
-    InterruptIn(QStringLiteral("Распаковка файлов..."), true);
+    InterruptIn(QStringLiteral("Декомпрессия..."), true);
     person_->WillAnswerStop(false);
     person_->WillChooseFile(other);
     Click(window_->cmd(0));
