@@ -1032,6 +1032,13 @@ void FrmProgTest::renameBoxIsWideEnoughForTheName() {
     person_->inputAnswers.push_back(QString());
     Click(window_->cmd(4));
     const int usual = person_->inputsAsked.back().width;
+    // The whole title shows beside a title bar's icon and buttons, even for a short name.
+    QFont titleFont = window_->font();
+    titleFont.setBold(true);
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(person_->inputsAsked.back().title);
+    QVERIFY2(usual >= titleWidth + 100,
+             qPrintable(QStringLiteral("%1 for %2").arg(usual).arg(titleWidth)));
 
     const QString longName = QString(50, u'д') + QStringLiteral(".txt");
     person_->inputAnswers.push_back(longName);
