@@ -111,18 +111,4 @@ std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t 
 
 }  // namespace quob::rle_detail
 
-#else
-
-#include "codec/segment_scan.h"
-
-namespace quob::rle_detail {
-
-// Never chosen where the path is not built (CodecPathAvailable says so).
-std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t length,
-                           std::uint64_t base, bool last, ScanOutputs& outputs) {
-    return ScanWindowSse2(state, p, length, base, last, outputs);
-}
-
-}  // namespace quob::rle_detail
-
 #endif

@@ -65,17 +65,4 @@ std::size_t ScanWindowAvx512(ScanState& state, const std::uint8_t* p, std::size_
 
 }  // namespace quob::rle_detail
 
-#else
-
-#include "codec/segment_scan.h"
-
-namespace quob::rle_detail {
-
-std::size_t ScanWindowAvx512(ScanState& state, const std::uint8_t* p, std::size_t length,
-                             std::uint64_t base, bool last, ScanOutputs& outputs) {
-    return ScanWindowSse2(state, p, length, base, last, outputs);
-}
-
-}  // namespace quob::rle_detail
-
 #endif
