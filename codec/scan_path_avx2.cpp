@@ -21,6 +21,10 @@ QUOB_SCAN_TARGET inline std::uint64_t ByteMask(std::uint64_t m) {
 }
 
 struct Avx2Ops {
+    QUOB_SCAN_TARGET static unsigned Count(std::uint64_t m) {
+        return static_cast<unsigned>(_mm_popcnt_u64(m));
+    }
+
     QUOB_SCAN_TARGET static std::uint64_t EqualToNext(const std::uint8_t* q) {
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
