@@ -1,5 +1,6 @@
 #include "app/main_commands.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -519,6 +520,7 @@ bool MainWindowCommands::SaveArchiveTo(QString archivePath) {
     }
     const std::uint8_t methodCode = state_.ComprCheck(0) ? kMethodStored : kMethodRle;
     PersonObserver observer(person_, nullptr);
+    observer.SetNotDone(Text(texts::kArchiveNotSaved));
     SavedMembers members = CurrentMembers();
     const bool saved = RunBesideEvents(
         observer,
@@ -574,8 +576,22 @@ void MainWindowCommands::ExtractToFolder() {
     if (destination.isEmpty()) {
         return;
     }
-    // The archive in the path box is the person's file: no member may take its place.
-    FsoCopyFolder(RequireWorkFolder(), destination.toStdString(), state_.PathText().toStdString());
+    try {
+        // The archive in the path box is the person's file: no member may take its place.
+        FsoCopyFolder(RequireWorkFolder(), destination.toStdString(),
+                      state_.PathText().toStdString());
+    } catch (const Error& failure) {
+        if (failure.number() <= 0) {
+            throw;  // its text says what did not happen
+        }
+        // One of the system's own: say whether anything was copied.
+        const QString failed = QDir::cleanPath(QString::fromStdString(failure.facts().path));
+        const QString into = QDir::cleanPath(destination);
+        const bool nothingCopied = into == failed || into.startsWith(failed + u'/');
+        ShowFailure(QString::fromStdString(DescribeError(failure)) + u' ' +
+                    Text(nothingCopied ? texts::kFilesNotExtracted : texts::kNotAllExtracted));
+        return;
+    }
     person_.MsgBox(Text(texts::kExtractDone), MessageIcon::Information);
 }
 

@@ -8,6 +8,15 @@
 #include "platform/shown_text.h"
 
 namespace quob {
+namespace {
+
+// The system's own failures and the file layer's say what went wrong, not what did not happen.
+bool SaysWhatWasNotDone(const Error& failure) {
+    return failure.number() <= 0 && failure.number() != kErrorFileShrank &&
+           failure.number() != kErrorNotAFile;
+}
+
+}  // namespace
 
 PersonObserver::PersonObserver(Person& person, std::function<void(std::uint8_t)> onMethod)
     : person_(person), onMethod_(std::move(onMethod)) {}
@@ -65,7 +74,11 @@ void PersonObserver::ShowError(const Error& failure) {
     if (person_.Abandoned() || failure.number() == kErrorStopped) {
         return;
     }
-    person_.MsgBox(QString::fromStdString(ShownText(DescribeError(failure))), MessageIcon::Stop);
+    QString text = QString::fromStdString(ShownText(DescribeError(failure)));
+    if (!notDone_.isEmpty() && !SaysWhatWasNotDone(failure)) {
+        text += u' ' + notDone_;
+    }
+    person_.MsgBox(text, MessageIcon::Stop);
 }
 
 // The writer and reader leave every archive as it was when a failure ends them, so stopping is

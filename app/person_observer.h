@@ -37,6 +37,10 @@ class PersonObserver : public ArchiveObserver {
         onChecked_ = std::move(onChecked);
     }
 
+    // A sentence added to a failure whose text does not say what did not happen (one of the
+    // system's own, such as no access), e.g. «Архив не сохранён.».
+    void SetNotDone(QString notDone) { notDone_ = std::move(notDone); }
+
     // Members the reader wrote as stored, in the order it wrote them.
     const QStringList& KeptAsStored() const { return keptAsStored_; }
 
@@ -47,6 +51,7 @@ class PersonObserver : public ArchiveObserver {
   private:
     Person& person_;
     QStringList keptAsStored_;
+    QString notDone_;
     std::function<void(std::uint8_t)> onMethod_;
     std::function<void(const std::vector<std::string>&)> onChecked_;
 };

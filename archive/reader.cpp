@@ -193,9 +193,8 @@ void ArchiveReader::Extract(ExtractionTarget& target, ArchiveObserver& observer)
     target.Reserve(decodedTotal, names.size());
     target.Prepare(names);
     observer.OnMembersChecked(names);
-    if (!MemberCodecFor(catalog_.methodCode)->storesBytesUnchanged) {
-        observer.OnPhase(ArchivePhase::kDecompress);
-    }
+    // Under either method: the person sees the members being written, decoded or not.
+    observer.OnPhase(ArchivePhase::kDecompress);
     ProgressMeter meter(observer, StoredTotal(catalog_));
     SmallMemberBlocks blocks(bytes_, catalog_.members);
     std::uint64_t phaseDone = 0;

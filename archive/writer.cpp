@@ -268,11 +268,11 @@ class MemberInput {
   public:
     MemberInput(const PlannedMember& member, const SourceArchive* source, bool coded,
                 const KeptBytes& kept, KeptBytes& whole) {
+        // A member of the archive being edited is read in its stored form, where it lies there.
         if (member.storedAt) {
-            stream_.emplace(source->fd.Get(), *member.storedAt, member.sourceSize, member.path);
-            return;
-        }
-        if (member.kept) {
+            fd_ = source->fd.Get();
+            offset_ = *member.storedAt;
+        } else if (member.kept) {
             if (member.decodedFd < 0) {
                 const PathStatus now = StatusOf(member.path, member.followLink);
                 if (now.kind != PathKind::kRegular || now.size != member.sourceSize) {
@@ -282,16 +282,17 @@ class MemberInput {
             memory_.emplace(kept.data() + member.keptOffset,
                             static_cast<std::size_t>(member.sourceSize));
             return;
-        }
-        // Bytes stored unchanged are better copied between the files by the system.
-        if (coded && member.sourceSize <= kWholeMember) {
+        } else if (coded && member.sourceSize <= kWholeMember) {
+            // Bytes stored unchanged are better copied between the files by the system.
             whole.clear();
             ReadWhole(member, whole);
             memory_.emplace(whole.data(), whole.size());
             return;
+        } else {
+            file_ = OpenMember(member, true);
+            fd_ = file_.Get();
         }
-        file_ = OpenMember(member, true);
-        stream_.emplace(file_.Get(), 0, member.sourceSize, member.path);
+        stream_.emplace(fd_, offset_, member.sourceSize, member.path);
     }
     ByteSource& Source() {
         return memory_ ? static_cast<ByteSource&>(*memory_) : static_cast<ByteSource&>(*stream_);
@@ -300,6 +301,8 @@ class MemberInput {
   private:
     std::optional<MemorySource> memory_;
     OpenedMember file_;
+    int fd_ = -1;
+    std::uint64_t offset_ = 0;
     std::optional<FileRangeSource> stream_;
 };
 

@@ -303,6 +303,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
         minOperands = 1;  // the archive and the members to write out
     }
     CheckOperandCount(request, commandWord, minOperands, maxOperands);
+    const bool edit = request.command == Command::Add || request.command == Command::Delete ||
+                      request.command == Command::Rename;
+    if (edit && request.operands[0] == "-") {
+        throw UsageError(
+            "«-» не может быть архивом для правки: архив пишется заново на своём "
+            "месте.");
+    }
     if (request.command == Command::Unpack && !request.toStandardOutput &&
         request.operands[1] == "-") {
         throw UsageError(

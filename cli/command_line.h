@@ -59,7 +59,8 @@ class UsageError : public std::runtime_error {
 // the command named, if any; then "--version". "--" ends the options, so later arguments are
 // operands even when they start with "-"; "-" alone is always an operand. Throws UsageError for
 // an unknown command or option, an option the command does not take, options that exclude each
-// other, a missing or surplus operand, "-" as unpack's folder, or a bad --method value.
+// other, a missing or surplus operand, "-" as unpack's folder or as the archive of an edit, or a
+// bad --method value.
 CliRequest ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace quob::cli

@@ -86,6 +86,15 @@ std::string FileNameRefusalText(int reason) {
     }
 }
 
+// Whether path names a folder, for a text that calls it what it is.
+bool NamesFolder(const std::string& path) {
+    try {
+        return !path.empty() && FolderExists(path);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 std::string StopFailure(const ErrorFacts& facts, const PathWords& path, const char* verb) {
     if (facts.reason == kReasonOutOfMemory) {
         return std::string("Недостаточно памяти, чтобы ") + verb + " архив" + path.Mention(" ") +
@@ -110,25 +119,54 @@ std::string PhaseText(ArchivePhase phase) {
     return std::string();
 }
 
+namespace {
+
+// Why a name that is neither empty nor of unknown bytes cannot be a member, e.g. "в нём есть
+// знак «:»".
+std::string NameRefusalReason(const NameRefusal& refusal) {
+    switch (refusal.problem) {
+        case NameProblem::kNotAName:
+            return "это не имя файла";
+        case NameProblem::kForbiddenCharacter:
+            return std::string("в нём есть знак «") + refusal.character + "»";
+        case NameProblem::kControlCharacter:
+            return "в нём есть управляющий символ";
+        case NameProblem::kOutsideCodePage:
+            return "в нём есть символы, которых нет в кодировке Windows-1251";
+        case NameProblem::kEmpty:
+        case NameProblem::kUnknownByte:
+            break;
+    }
+    return "?";
+}
+
+// The bad name of a damaged archive's member, as the end of "Архив «…» повреждён: …".
+std::string DamagedName(const ErrorFacts& facts) {
+    NameRefusal refusal{static_cast<NameProblem>(facts.reason)};
+    refusal.character = facts.detail.empty() ? '\0' : facts.detail.front();
+    switch (refusal.problem) {
+        case NameProblem::kEmpty:
+            return "в нём есть файл с пустым именем.";
+        case NameProblem::kUnknownByte:
+            return "в имени файла " + Quoted(facts.name) + " есть неизвестный знак.";
+        default:
+            return "имя файла " + Quoted(facts.name) + " недопустимо (" +
+                   NameRefusalReason(refusal) + ").";
+    }
+}
+
+}  // namespace
+
 std::string DescribeNameProblem(const std::string& utf8Name, const NameRefusal& refusal) {
-    const auto refused = [&utf8Name](const std::string& why) {
-        return "Имя файла " + Quoted(utf8Name) + " недопустимо в архиве: " + why + ".";
-    };
     switch (refusal.problem) {
         case NameProblem::kEmpty:
             return "Пустое имя файла недопустимо в архиве.";
-        case NameProblem::kNotAName:
-            return refused("это не имя файла");
-        case NameProblem::kForbiddenCharacter:
-            return refused(std::string("в нём есть знак «") + refusal.character + "»");
-        case NameProblem::kControlCharacter:
-            return refused("в нём есть управляющий символ");
-        case NameProblem::kOutsideCodePage:
-            return refused("в нём есть символы, которых нет в кодировке Windows-1251");
         case NameProblem::kUnknownByte:
-            return "в имени файла " + Quoted(utf8Name) + " есть неизвестный знак.";
+            return "В имени файла " + Quoted(utf8Name) + " есть неизвестный знак.";
+        default:
+            return "Имя файла " + Quoted(utf8Name) +
+                   " недопустимо в архиве: " + NameRefusalReason(refusal) + ".";
     }
-    return refused("?");
 }
 
 std::string DescribeError(const Error& failure, PathMention mention) {
@@ -161,7 +199,7 @@ std::string DescribeError(const Error& failure, PathMention mention) {
             return Damaged(path,
                            "запись каталога " + name + " не задаёт имя, начало и конец файла.");
         case kErrorBadName:
-            return Damaged(path, NameRefusalOf(facts));
+            return Damaged(path, DamagedName(facts));
         case kErrorDuplicateName:
             return Damaged(path, "файл " + name + " записан в нём дважды.");
         case kErrorMemberOutsideData:
@@ -303,7 +341,8 @@ std::string DescribeErrno(int errorNumber, const std::string& path, PathMention 
             return "Файл или папка" + named + " не найдены.";
         case EACCES:
         case EPERM:
-            return "Нет доступа к файлу" + named + ".";
+            return (NamesFolder(path) ? "Нет доступа к папке" : "Нет доступа к файлу") + named +
+                   ".";
         case EEXIST:
             return "Файл" + named + " уже существует.";
         case ENOTEMPTY:

@@ -13,7 +13,8 @@ namespace {
 std::string Filled(const char* text, const std::vector<std::string>& values) {
     std::string filled = text;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string mark = "%" + std::to_string(i + 1);
+        std::string mark = std::to_string(i + 1);
+        mark.insert(mark.begin(), '%');
         if (const std::size_t at = filled.find(mark); at != std::string::npos) {
             filled.replace(at, mark.size(), values[i]);
         }

@@ -40,11 +40,12 @@ inline constexpr const char* kHiddenMembers =
     "в списке, и при сохранении они не попадут в архив.";
 // True whether no application takes files of this type or the desktop has no way to start one.
 inline constexpr const char* kNoApplication =
-    "Не удалось открыть файл %1: ни одна программа не взялась его открыть.";
+    "Не удалось открыть файл %1: его не открыла ни одна программа.";
 inline constexpr const char* kFileNotFound = "Файл %1 не найден.";
 // After a failure of the system's own (no access, a full disk), what did not happen.
 inline constexpr const char* kArchiveNotSaved = "Архив не сохранён.";
 inline constexpr const char* kFilesNotExtracted = "Файлы не распакованы.";
+inline constexpr const char* kNotAllExtracted = "Распакованы не все файлы.";
 inline constexpr const char* kNameTaken = "Файл %1 уже есть в архиве: выберите другое имя.";
 inline constexpr const char* kNoArchivePath = "Не указан путь к файлу архива.";
 

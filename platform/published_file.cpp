@@ -193,7 +193,7 @@ void CheckLinksOnTheWay(const std::string& path, int notDone) {
         std::deque<std::string> parts = PartsOf(named);
         pending.insert(pending.begin(), parts.begin(), parts.end());
         if (named.front() == '/') {
-            walked = "/";
+            walked.assign(1, '/');  // GCC 12 at -O3 takes = "/" for an overlapping copy
         }
     }
 }

@@ -14,6 +14,7 @@
 #     downloads between runs; the systems are unpacked from it afresh and removed at the end.
 #   QUOB_DEBIAN_MIRROR   the mirror for debootstrap (its own default when unset)
 #   QUOB_KEEP_CHROOT=1   leave the systems in WORK_FOLDER for a look after the run
+#   QUOB_CHROOT_REUSE_BUILD=1   skip the build and check the packages the last one left
 set -eEuo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
 work=$(realpath -m "${1:-/var/tmp/quob-chroot}")
@@ -24,7 +25,8 @@ fail() {
     exit 1
 }
 check() { echo "ok: $*"; }
-trap 'fail "line $LINENO: $BASH_COMMAND (status $?)"' ERR
+# Also what fails outside a check; a command substitution's failure is the main shell's to report.
+trap '[ "$BASHPID" != $$ ] || fail "line $LINENO: $BASH_COMMAND (status $?)"' ERR
 
 [ "$(id -u)" -eq 0 ] || fail "run as root (debootstrap, chroot and mount need it)"
 command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
@@ -117,49 +119,67 @@ apt_install() {
         fail "apt-get install $* failed in the $system system: $(tail -n 20 "$work/apt.log")"
 }
 
-# what_would_come NAME APT_ARGUMENTS...: "N packages, S of disk" that an install would add.
+# what_would_come NAME APT_ARGUMENTS...: "N packages, S MiB" that an install would add, from apt's
+# simulation (the sizes are the packages' Installed-Size).
 what_would_come() {
-    local system=$1 summary
+    local system=$1
     shift
-    summary=$(in_root "$system" apt-get install --assume-no "$@" 2>/dev/null || true)
-    local count size
-    count=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' <<<"$summary")
-    size=$(sed -n 's/^After this operation, \(.*\) of additional disk space.*/\1/p' <<<"$summary")
-    echo "${count:-0} packages, ${size:-0 B} of disk"
+    # shellcheck disable=SC2016  # expanded by the shell inside
+    in_root "$system" sh -c '
+        apt-get install -s "$@" | sed -n "s/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p" >/tmp/would-come
+        count=$(wc -l </tmp/would-come)
+        for deb in "$@"; do
+            case $deb in *.deb)
+                echo "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size)"
+                sed -i "/^$(dpkg-deb -f "$deb" Package)=/d" /tmp/would-come ;;
+            esac
+        done >/tmp/would-come.sizes
+        xargs -r apt-cache show --no-all-versions </tmp/would-come >>/tmp/would-come.sizes
+        awk -v count="$count" "/^Installed-Size:/ { kib += \$2 }
+            END { printf \"%d packages, %.1f MiB installed\\n\", count, kib / 1024 }" /tmp/would-come.sizes
+        rm -f /tmp/would-come /tmp/would-come.sizes' sh "$@"
 }
 
 installed_packages() { in_root "$1" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | sed -n 's/^ii *//p' | sort; }
 
 ### 1. The build, as a build daemon makes it.
-echo "=== building the source package in a fresh Debian 12 with only its Build-Depends"
-new_system build
-in_root build useradd --create-home --shell /bin/sh builder
-apt_install build --no-install-recommends dpkg-dev
-mkdir -p "$work/build/home/builder/export"
-git -C "$tree" archive --prefix=quob/ HEAD | tar -x -C "$work/build/home/builder/export"
-in_root build chown -R builder: /home/builder/export
-as_builder build sh -c 'cd ~/export && dpkg-source -b quob >/dev/null'
-dsc=$(cd "$work/build/home/builder/export" && ls quob_*.dsc)
-check "source package $dsc"
-apt_install build --no-install-recommends build-essential
-in_root build apt-get build-dep -y -q -o Dpkg::Use-Pty=0 "/home/builder/export/$dsc" \
-    >>"$work/apt.log" 2>&1 || fail "apt-get build-dep failed: $(tail -n 20 "$work/apt.log")"
-build_log=$work/build.log
-if ! as_builder build sh -c "cd ~ && dpkg-source -x export/$dsc package >/dev/null &&
-    cd package && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" \
-    >"$build_log" 2>&1; then
-    tail -n 40 "$build_log"
-    fail "dpkg-buildpackage failed in the build system, see $build_log"
-fi
-grep -E '^[0-9]+% tests passed' "$build_log" || fail "the build ran no test suite"
 out=$work/out
-rm -rf "$out" && mkdir -p "$out"
-cp "$work/build/home/builder/"*.deb "$out/"
-ls "$out"
-for package in quob quob-gui quob-dbgsym quob-gui-dbgsym; do
-    compgen -G "$out/${package}_*.deb" >/dev/null || fail "the build made no $package package"
-done
-check "built quob, quob-gui and their debug symbols"
+build_in_fresh_system() {
+    local dsc build_log package
+    echo "=== building the source package in a fresh Debian 12 with only its Build-Depends"
+    new_system build
+    in_root build useradd --create-home --shell /bin/sh builder
+    apt_install build --no-install-recommends dpkg-dev
+    mkdir -p "$work/build/home/builder/export"
+    git -C "$tree" archive --prefix=quob/ HEAD | tar -x -C "$work/build/home/builder/export"
+    in_root build chown -R builder: /home/builder/export
+    as_builder build sh -c 'cd ~/export && dpkg-source -b quob >/dev/null'
+    dsc=$(cd "$work/build/home/builder/export" && ls quob_*.dsc)
+    check "source package $dsc"
+    apt_install build --no-install-recommends build-essential
+    in_root build apt-get build-dep -y -q -o Dpkg::Use-Pty=0 "/home/builder/export/$dsc" \
+        >>"$work/apt.log" 2>&1 || fail "apt-get build-dep failed: $(tail -n 20 "$work/apt.log")"
+    build_log=$work/build.log
+    if ! as_builder build sh -c "cd ~ && dpkg-source -x export/$dsc package >/dev/null &&
+        cd package && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" \
+        >"$build_log" 2>&1; then
+        tail -n 40 "$build_log"
+        fail "dpkg-buildpackage failed in the build system, see $build_log"
+    fi
+    grep -E '^[0-9]+% tests passed' "$build_log" || fail "the build ran no test suite"
+    rm -rf "$out" && mkdir -p "$out"
+    cp "$work/build/home/builder/"*.deb "$out/"
+    ls "$out"
+    for package in quob quob-gui quob-dbgsym quob-gui-dbgsym; do
+        compgen -G "$out/${package}_*.deb" >/dev/null || fail "the build made no $package package"
+    done
+    check "built quob, quob-gui and their debug symbols"
+}
+if [ "${QUOB_CHROOT_REUSE_BUILD:-0}" = 1 ] && compgen -G "$out/quob-gui_*.deb" >/dev/null; then
+    echo "=== reusing the packages of the last build in $out"
+else
+    build_in_fresh_system
+fi
 
 ### 2. Installing, using and purging.
 echo "=== installing, using and purging in another fresh Debian 12"
@@ -219,8 +239,12 @@ chroot "$work/use" env -i PATH=/usr/bin:/bin HOME=/root \
     Xvfb -displayfd 1 -nolisten tcp >"$work/display" 2>"$xvfb_log" &
 xvfb_pid=$!
 xvfb_alive() {
-    kill -0 "$xvfb_pid" 2>/dev/null ||
-        fail "the X server died (display ${display:-not yet chosen}): $(tail -n 5 "$xvfb_log")"
+    kill -0 "$xvfb_pid" 2>/dev/null && return 0
+    local status=0
+    wait "$xvfb_pid" || status=$?
+    xvfb_pid=
+    fail "the X server died (display :${display:-not yet chosen}, exit status $status):" \
+        "$(tail -n 5 "$xvfb_log")"
 }
 display=
 for _ in $(seq 1 40); do
@@ -248,7 +272,7 @@ for _ in $(seq 1 60); do
     sleep 0.25
 done
 # xdg-open waits for the program it started; end that one (a child, or a grandchild through sh).
-for pid in $(pgrep -P "$opener_pid") $(pgrep -P "$opener_pid" | xargs -r -n1 pgrep -P); do
+for pid in $(pgrep -P "$opener_pid" || true) $(pgrep -P "$opener_pid" | xargs -r -n1 pgrep -P || true); do
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = quob-gui ] && kill "$pid"
 done
 wait "$opener_pid" 2>/dev/null || true

@@ -104,20 +104,26 @@ quob_has_test_locale() {
 # often lacks.
 quob_generate_test_locale() {
     quob_has_test_locale && return 0
-    local locale_gen
+    local locale_gen skipped="note: no $QUOB_TEST_LOCALE locale, its test will be skipped"
+    skipped+=" (as root: enable it in /etc/locale.gen and run locale-gen)"
     locale_gen=$(PATH="$PATH:/usr/sbin:/sbin" command -v locale-gen) || locale_gen=
     if [ -z "$locale_gen" ] || [ ! -f /etc/locale.gen ] || ! quob_find_root; then
-        echo "note: no $QUOB_TEST_LOCALE locale, its test will be skipped" \
-            "(as root: enable it in /etc/locale.gen and run locale-gen)"
+        echo "$skipped"
         return 0
     fi
     echo "Generating the $QUOB_TEST_LOCALE locale"
+    # A sudo that refuses (no right to it, a wrong password) only skips the test, too.
+    local enabled=true
     if grep -q "^# *$QUOB_TEST_LOCALE UTF-8" /etc/locale.gen; then
-        "${QUOB_AS_ROOT[@]}" sed -i "s/^# *\($QUOB_TEST_LOCALE UTF-8\)/\1/" /etc/locale.gen
+        "${QUOB_AS_ROOT[@]}" sed -i "s/^# *\($QUOB_TEST_LOCALE UTF-8\)/\1/" /etc/locale.gen ||
+            enabled=false
     elif ! grep -q "^$QUOB_TEST_LOCALE UTF-8" /etc/locale.gen; then
-        echo "$QUOB_TEST_LOCALE UTF-8" | "${QUOB_AS_ROOT[@]}" tee -a /etc/locale.gen >/dev/null
+        echo "$QUOB_TEST_LOCALE UTF-8" | "${QUOB_AS_ROOT[@]}" tee -a /etc/locale.gen >/dev/null ||
+            enabled=false
     fi
-    "${QUOB_AS_ROOT[@]}" "$locale_gen" >/dev/null
+    if [ "$enabled" = false ] || ! "${QUOB_AS_ROOT[@]}" "$locale_gen" >/dev/null; then
+        echo "$skipped"
+    fi
 }
 
 quob_install_missing() {

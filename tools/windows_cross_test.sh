@@ -44,3 +44,4 @@ wine="$(sed -n 's/^QUOB_WINE:FILEPATH=//p' build/windows-cross/CMakeCache.txt)"
 "${wine:-wine}" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 ctest --preset windows-cross -j "$jobs"
 echo "windows cross suite: $((SECONDS - started)) s"
+tools/windows_installer_test.sh

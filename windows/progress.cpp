@@ -54,7 +54,7 @@ progress::progress() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
     Image1_->setObjectName(QStringLiteral("Image1"));
     Image1_->setGeometry(TwipsRect(240, 240, 480, 480));
     Image1_->setScaledContents(true);
-    Image1_->setPixmap(BoxPicture());
+    Image1_->setPixmap(BoxPicture(devicePixelRatioF()));
 }
 
 void progress::Label(const QString& text) {
@@ -82,6 +82,8 @@ void progress::ShowCentred(QWidget* owner) {
     }
     // Kept above the main window without being its child: a child would be disabled with it.
     winId();
+    // Now on its screen: the picture at that screen's scale.
+    Image1_->setPixmap(BoxPicture(devicePixelRatioF()));
     if (owner != nullptr && owner->windowHandle() != nullptr && windowHandle() != nullptr) {
         windowHandle()->setTransientParent(owner->windowHandle());
     }

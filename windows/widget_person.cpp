@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +24,8 @@ namespace {
 constexpr qint64 kEventIntervalMs = 50;
 // Frame, text margins and cursor of a line edit, in pixels.
 constexpr int kTextBoxFraming = 16;
+// Beside a title, what a title bar holds: the window's icon and its buttons, in pixels.
+constexpr int kTitleBarExtras = 140;
 
 // Escape pressed in either of two windows, wherever the keyboard is in them.
 class EscapeWatch : public QObject {
@@ -91,13 +94,13 @@ QString WidgetPerson::InputBox(const QString& prompt, const QString& title,
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(defaultAnswer);
-    WidenForText(dialog, defaultAnswer);
+    WidenForText(dialog, title, defaultAnswer);
     return Ask(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
-// Wide enough to show the whole default answer (a long member name or path), but never wider
-// than the screen.
-void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& text) {
+// Wide enough to show the whole title and the whole default answer (a long member name or path),
+// but never wider than the screen. Title bars show the title in a bold face, as a rule.
+void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& title, const QString& text) {
     auto* box = dialog.findChild<QLineEdit*>();
     if (box == nullptr) {
         return;
@@ -105,7 +108,10 @@ void WidgetPerson::WidenForText(QInputDialog& dialog, const QString& text) {
     const int usual = dialog.sizeHint().width();
     // Beside the text: the box's frame and margins, the dialog's margins, room for the cursor.
     const int around = usual - box->sizeHint().width() + kTextBoxFraming;
-    const int wanted = box->fontMetrics().horizontalAdvance(text) + around;
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    const int forTitle = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarExtras;
+    const int wanted = std::max(box->fontMetrics().horizontalAdvance(text) + around, forTitle);
     const QScreen* screen = DialogParent()->screen();
     const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : wanted;
     dialog.resize(std::min(std::max(usual, wanted), screenWidth), dialog.sizeHint().height());

@@ -59,7 +59,7 @@ class WidgetPerson : public Person {
   private:
     void LetEventsRun(bool now);
     int Ask(QDialog& dialog);
-    void WidenForText(QInputDialog& dialog, const QString& text);
+    void WidenForText(QInputDialog& dialog, const QString& title, const QString& text);
 
     QWidget& main_;
     std::unique_ptr<progress> progress_;

@@ -19,8 +19,11 @@ QIcon WindowIcon() {
     return icon;
 }
 
-QPixmap BoxPicture() {
-    return QPixmap(IconPath(32));
+QPixmap BoxPicture(qreal devicePixelRatio) {
+    if (devicePixelRatio <= 1) {
+        return QPixmap(IconPath(32));
+    }
+    return WindowIcon().pixmap(QSize(32, 32), devicePixelRatio);
 }
 
 }  // namespace quob

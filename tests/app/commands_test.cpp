@@ -432,9 +432,11 @@ TEST_F(CommandsTest, OpenHandsTheMemberToTheDesktopAndSaysWhenNothingTookIt) {
     EXPECT_EQ(person_.openedOnDesktop[0].toStdString(), JoinPath(Work(), "a.txt"));
     EXPECT_TRUE(person_.messages.empty());
 
+    // True whether no application takes the type or the desktop has nothing to start one with.
     person_.desktopTakesFiles = false;
     commands_->cmd_Click(3);
-    EXPECT_TRUE(OnlyStopMessage().contains(Utf8("a.txt")));
+    EXPECT_EQ(OnlyStopMessage(),
+              Utf8("Не удалось открыть файл «a.txt»: его не открыла ни одна программа."));
 
     commands_->cmd_Click(2);
     commands_->fl_list_DblClick();  // empty list: nothing to open
@@ -658,6 +660,30 @@ TEST_F(CommandsTest, FailedOpenLeavesListAndWorkFolderAsTheyWere) {
 }
 
 // A member whose name starts with "." is hidden here: no listing shows it and no save keeps it.
+// A damaged catalog's names are shown with their unprintable bytes written out, never raw.
+TEST_F(CommandsTest, DamagedCatalogNamesAreShownEscaped) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"QUOB1\x00\x01"
+         "a\x03"
+         "b?1?3\x02\x01xy"s,
+         "a\\x03b"},
+        {"QUOB1\x00\x01"
+         "\x1b]0;x\x07?1?3\x02\x01xy"s,
+         "\\x1b]0;x\\x07"},
+        {"QUOB1\x00\x01\x1b]0;x\x07\x02\x01"s, "\\x1b]0;x\\x07"},
+    };
+    for (const auto& [bytes, shown] : cases) {
+        WriteFile(archive_, bytes);
+        OpenPath(archive_);
+        const QString text = OnlyStopMessage();
+        EXPECT_TRUE(text.contains(Utf8(shown))) << text.toStdString() << " for " << shown;
+        for (const QChar c : text) {
+            EXPECT_FALSE(c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+                << text.toStdString();
+        }
+    }
+}
+
 TEST_F(CommandsTest, OpenSaysWhichMembersItCanNeitherShowNorKeep) {
     const char bytes[] = "QUOB1\x00\x01.profile?1?2\x02v.txt?2?3\x02\x01xy";
     WriteFile(archive_, std::string(bytes, sizeof bytes - 1));
@@ -838,7 +864,9 @@ TEST_F(CommandsTest, SaveIntoReadOnlyFolderKeepsThePreviousArchive) {
     ::chmod(locked.c_str(), 0500);
     Save();
     ::chmod(locked.c_str(), 0700);
-    EXPECT_FALSE(OnlyStopMessage().isEmpty());
+    // The folder is named as a folder, and the message says the archive was not saved.
+    EXPECT_EQ(OnlyStopMessage(),
+              QString::fromStdString("Нет доступа к папке «" + locked + "». Архив не сохранён."));
     EXPECT_EQ(ReadFile(target), previous);
     EXPECT_EQ(EntryNames(locked), std::set<std::string>{"x.quob"});
 }
@@ -1124,7 +1152,8 @@ TEST_F(CommandsTest, ExtractIntoReadOnlyFolderShowsWhy) {
     person_.WillAnswer(QString::fromStdString(locked));
     commands_->cmd_Click(6);
     ::chmod(locked.c_str(), 0700);
-    EXPECT_TRUE(OnlyStopMessage().contains(QString::fromStdString(locked)));
+    EXPECT_EQ(OnlyStopMessage(), QString::fromStdString("Нет доступа к папке «" + locked +
+                                                        "». Файлы не распакованы."));
 }
 
 // --- the command line -------------------------------------------------------------------

@@ -178,6 +178,11 @@ TEST(CodePage, UpperHalfIsTheCodePagesOwnOnEverySystem) {
 
 TEST(ErrnoText, NamesThePathInRussian) {
     EXPECT_EQ(DescribeErrno(EACCES, "/x/y"), "Нет доступа к файлу «/x/y».");
+    // A folder is called a folder.
+    const TempFolder folder;
+    EXPECT_EQ(DescribeErrno(EACCES, folder.Path()), "Нет доступа к папке «" + folder.Path() + "».");
+    EXPECT_EQ(DescribeErrno(EPERM, folder.Path(), PathMention::kNamedBefore),
+              "Нет доступа к папке.");
     EXPECT_EQ(DescribeErrno(ENOSPC, "/x"), "Недостаточно места на диске для «/x».");
     EXPECT_NE(DescribeErrno(12345, "/x").find("«/x»"), std::string::npos);
     try {
@@ -197,6 +202,33 @@ TEST(ErrnoText, LeavesOutAPathNamedBeforeIt) {
     const Error damaged(kErrorDuplicateName, {.path = "/a.quob", .name = "b"});
     EXPECT_EQ(DescribeError(damaged), "Архив «/a.quob» повреждён: файл «b» записан в нём дважды.");
     EXPECT_EQ(DescribeError(damaged, kNamed), "Архив повреждён: файл «b» записан в нём дважды.");
+}
+
+// A damaged archive's bad member name: one sentence, as the other damaged-archive texts.
+TEST(DamagedArchiveText, SaysWhatIsWrongWithTheName) {
+    struct Case {
+        NameProblem problem;
+        std::string name;
+        std::string detail;
+        std::string text;
+    };
+    const Case cases[] = {
+        {NameProblem::kNotAName, "..\\evil", "",
+         "Архив «/a.quob» повреждён: имя файла «..\\evil» недопустимо (это не имя файла)."},
+        {NameProblem::kForbiddenCharacter, "a:b", ":",
+         "Архив «/a.quob» повреждён: имя файла «a:b» недопустимо (в нём есть знак «:»)."},
+        {NameProblem::kEmpty, "", "",
+         "Архив «/a.quob» повреждён: в нём есть файл с пустым именем."},
+        {NameProblem::kUnknownByte, "a\\x98", "",
+         "Архив «/a.quob» повреждён: в имени файла «a\\x98» есть неизвестный знак."},
+    };
+    for (const Case& c : cases) {
+        const Error failure(kErrorBadName, {.path = "/a.quob",
+                                            .name = c.name,
+                                            .detail = c.detail,
+                                            .reason = static_cast<int>(c.problem)});
+        EXPECT_EQ(DescribeError(failure), c.text);
+    }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(ReaderTest, RoundTripsUnderBothMethods) {
         const bool decompressed =
             std::find(reader.events.begin(), reader.events.end(),
                       std::string("phase Декомпрессия...")) != reader.events.end();
-        EXPECT_EQ(decompressed, method == kMethodRle);
+        EXPECT_TRUE(decompressed);  // the members' writing, under either method
         EXPECT_EQ(ReadArchiveCatalog(archive).methodCode, method);
         EXPECT_EQ(TestArchive(archive), std::vector<std::string>{});
         std::filesystem::remove_all(out);

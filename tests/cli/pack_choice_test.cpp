@@ -43,6 +43,17 @@ std::string Shown(const std::string& name) {
     return name == "tab\there" ? "tab\\x09here" : name;
 }
 
+std::string Problem(const std::string& name);
+
+// What pack says of every unstorable file in folder, each line ending in tail.
+std::string UnstorableLines(const std::string& folder, const std::string& tail) {
+    std::string lines;
+    for (const std::string& name : kUnstorable) {
+        lines += "quob: " + folder + kSeparator + Shown(name) + ": " + Problem(name) + tail + "\n";
+    }
+    return lines;
+}
+
 std::string Problem(const std::string& name) {
     if (name == "a?b") {
         return "Имя файла «a?b» недопустимо в архиве: в нём есть знак «?».";
@@ -73,13 +84,8 @@ TEST(CliPackUnstorable, EveryUnstorableFileIsNamedAndNothingIsWritten) {
     WriteFile(folder.archive, "the previous archive");
     const RunResult pack = RunQuob({"pack", folder.source, folder.archive});
     EXPECT_EQ(pack.exitCode, 1);
-    std::string expected;
-    for (const std::string& name : kUnstorable) {
-        expected += "quob: " + folder.source + kSeparator + Shown(name) + ": " + Problem(name) +
-                    " Архив не сохранён.\n";
-    }
     // The folder is listed in the order of its names' bytes.
-    EXPECT_EQ(pack.err, expected);
+    EXPECT_EQ(pack.err, UnstorableLines(folder.source, " Архив не сохранён."));
     EXPECT_EQ(ReadFile(folder.archive), "the previous archive");
     EXPECT_EQ(TemporariesIn(folder.scratch.Path()), std::vector<std::string>{});
 }
@@ -91,17 +97,19 @@ TEST(CliPackUnstorable, SkipUnstorableLeavesThemOutWithAWarningEachAndExitsWithO
     const RunResult pack =
         RunQuob({"pack", "--skip-unstorable", "--method", "none", folder.source, folder.archive});
     EXPECT_EQ(pack.exitCode, 1);
-    std::string expected;
-    for (const std::string& name : kUnstorable) {
-        expected += "quob: " + folder.source + kSeparator + Shown(name) + ": " + Problem(name) +
-                    " Файл не упакован.\n";
-    }
-    EXPECT_EQ(pack.err, expected);
+    EXPECT_EQ(pack.err, UnstorableLines(folder.source, " Файл не упакован."));
     EXPECT_EQ(Listed(folder.archive), (Sizes{{"good.txt", folder.Size("good.txt")}}));
 
-    const RunResult clean = RunQuob({"pack", "--skip-unstorable", "--method", "none", folder.source,
-                                     folder.scratch / "b.quob", "--exclude", "*?*"});
-    EXPECT_EQ(clean.exitCode, 0) << "nothing unstorable was left after the excludes";
+    // Each name is a pattern that matches itself: excluded, nothing is left to skip.
+    std::vector<std::string> args = {"pack", "--skip-unstorable", "--method",
+                                     "none", folder.source,       folder.scratch / "b.quob"};
+    for (const std::string& name : kUnstorable) {
+        args.insert(args.end(), {"--exclude", name});
+    }
+    const RunResult clean = RunQuob(args);
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(Listed(folder.scratch / "b.quob"), (Sizes{{"good.txt", folder.Size("good.txt")}}));
 }
 
 TEST(CliPackExclude, PatternsOnTheMemberNameLeaveFilesOut) {

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"KeepWithToStdout", {"unpack", "-k", "-O", "a.quob"}},
         UsageCase{"ToStdoutWithoutArchive", {"unpack", "-O"}},
         UsageCase{"AddWithoutFile", {"add", "a.quob"}},
+        UsageCase{"AddToDash", {"add", "-", "file"}},
+        UsageCase{"RenameInDash", {"rename", "-", "old", "new"}},
         UsageCase{"DeleteWithoutName", {"delete", "a.quob"}},
         UsageCase{"RenameWithoutNewName", {"rename", "a.quob", "old"}},
         UsageCase{"LongOnAdd", {"add", "-l", "a.quob", "f"}},

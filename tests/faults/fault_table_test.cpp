@@ -121,6 +121,43 @@ class Pack final : public Operation {
     std::string out_;
 };
 
+// An edit as the tool's add, delete and rename make it: the archive written anew with members
+// kept (renamed, copied as stored or, under another method, decoded and coded anew), one
+// deleted, and a file added.
+class Edit final : public Operation {
+  public:
+    explicit Edit(std::optional<std::uint8_t> method) : method_(method) {}
+    void Prepare(const std::string& root) override {
+        const std::string source = root + "/source";
+        out_ = root + "/out";
+        fs::create_directories(source);
+        fs::create_directories(out_);
+        WriteFile(source + "/big.bin", Pattern(300 << 10, 11));
+        WriteFile(source + "/small.txt", Pattern(5000, 12));
+        WriteFile(source + "/gone", Pattern(100, 13));
+        added_ = root + "/added.bin";
+        WriteFile(added_, Pattern(200 << 10, 14));
+        MessageObserver observer;
+        ASSERT_TRUE(CreateArchive(source, out_ + "/x.quob", kMethodRle, observer))
+            << observer.message;
+    }
+    Outcome Run() override {
+        MessageObserver observer;
+        const bool done = RewriteArchive(out_ + "/x.quob",
+                                         {{"big.bin", "", "big.bin"},
+                                          {"renamed.txt", "", "small.txt"},
+                                          {"added.bin", added_, ""}},
+                                         method_, observer);
+        return {done, observer.message};
+    }
+    Files Observe() const override { return FolderContents(out_); }
+
+  private:
+    std::optional<std::uint8_t> method_;
+    std::string added_;
+    std::string out_;
+};
+
 class Unpack final : public Operation {
   public:
     explicit Unpack(std::uint8_t method) : method_(method) {}
@@ -285,6 +322,8 @@ const NamedOperation kOperations[] = {
     {"open", [] { return std::make_unique<Open>(); }},
     {"pack stored", [] { return std::make_unique<Pack>(kMethodStored); }},
     {"pack rle", [] { return std::make_unique<Pack>(kMethodRle); }},
+    {"edit", [] { return std::make_unique<Edit>(std::nullopt); }},
+    {"edit to stored", [] { return std::make_unique<Edit>(kMethodStored); }},
     {"unpack stored", [] { return std::make_unique<Unpack>(kMethodStored); }},
     {"unpack rle", [] { return std::make_unique<Unpack>(kMethodRle); }},
     {"rle encode", [] { return std::make_unique<RleFile>(true); }},

@@ -129,6 +129,15 @@ class KillTest : public ::testing::Test {
         WaitProcess(child);
     }
 
+    // Any command writing into the folder clears a dead run's temporaries.
+    void ExpectTheNextRunToClear(const Mode& mode, const fs::path& folder) {
+        ASSERT_EQ(RunTool(mode.binary,
+                          {"pack", (scratch_ / "small").string(), (folder / "other.quob").string()},
+                          capture_),
+                  0);
+        ExpectDeadRunsCleared(folder);
+    }
+
     // How long one whole run of the command takes.
     Clock::duration Timed(const Mode& mode, const std::vector<std::string>& args) {
         const auto started = Clock::now();
@@ -156,13 +165,7 @@ TEST_F(KillTest, PackKilledLeavesTheOldArchiveOrTheNewOneAndNothingAfterTheNextR
             KillAfter(mode, {"pack", source_.string(), archive}, after);
             const std::string left = ReadFile(archive);
             EXPECT_TRUE(left == old || left == complete) << "a partial archive is in place";
-            // Any command writing into that folder clears a dead run's temporaries.
-            ASSERT_EQ(
-                RunTool(mode.binary,
-                        {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
-                        capture_),
-                0);
-            ExpectDeadRunsCleared(out);
+            ExpectTheNextRunToClear(mode, out);
         }
         fs::remove_all(out);
     }
@@ -200,12 +203,7 @@ TEST_F(KillTest, EditsKilledLeaveThePreviousArchiveOrTheEditedOne) {
                 KillAfter(mode, edit.args, after);
                 const std::string left = ReadFile(archive);
                 EXPECT_TRUE(left == previous || left == edited) << "a partial archive is in place";
-                ASSERT_EQ(
-                    RunTool(mode.binary,
-                            {"pack", (scratch_ / "small").string(), (out / "other.quob").string()},
-                            capture_),
-                    0);
-                ExpectDeadRunsCleared(out);
+                ExpectTheNextRunToClear(mode, out);
             }
         }
     }

@@ -32,7 +32,12 @@ inline Bytes MakeArchive(std::uint8_t method, const std::vector<std::string>& en
 inline Bytes OverlappingArchive(int members, const Bytes& data) {
     std::vector<std::string> entries;
     for (int i = 0; i < members; ++i) {
-        entries.push_back("m" + std::to_string(i) + "?1?" + std::to_string(data.size() + 1));
+        // Appended piece by piece: GCC 12 at -O3 takes "m" + std::string for an overlapping copy.
+        std::string entry = "m";
+        entry += std::to_string(i);
+        entry += "?1?";
+        entry += std::to_string(data.size() + 1);
+        entries.push_back(entry);
     }
     return MakeArchive(0, entries, data);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -68,6 +69,7 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     std::vector<SeenMessage> messages;
     std::vector<SeenProgress> progressSeen;
     std::vector<SeenQuestion> questions;
+    QStringList phasesShown;  // every status text, in order
 
     // Called at every progress step (item or bytes) after the step has run its events, with the
     // status line then shown, until it returns true: how a test acts while work runs.
@@ -93,6 +95,11 @@ class ScriptedPerson : public WidgetPerson, public PersonScript {
     void ProgressBegin() override {
         WidgetPerson::ProgressBegin();
         paints_.Watch(ProgressWindow());
+    }
+
+    void ProgressPhase(const QString& statusText) override {
+        phasesShown << statusText;
+        WidgetPerson::ProgressPhase(statusText);
     }
 
     void ProgressItem(const QString& name) override {

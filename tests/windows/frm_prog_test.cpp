@@ -413,6 +413,9 @@ void FrmProgTest::methodZeroArchiveTurnsNoCompressionOn() {
     QCOMPARE(ReadBytes(QString::fromStdString(window_->WorkFolder()) + "/x.txt"), QByteArray("xy"));
     QCOMPARE(EnabledCommands(*window_), QStringLiteral("1111111"));
     QVERIFY(person_->messages.empty());
+    // Both phases of a read, though nothing is decoded.
+    QCOMPARE(person_->phasesShown, QStringList({QStringLiteral("Распаковка файлов..."),
+                                                QStringLiteral("Декомпрессия...")}));
 }
 
 void FrmProgTest::membersThatDoNotDecodeOpenWithOneWarning() {
@@ -1029,6 +1032,13 @@ void FrmProgTest::renameBoxIsWideEnoughForTheName() {
     person_->inputAnswers.push_back(QString());
     Click(window_->cmd(4));
     const int usual = person_->inputsAsked.back().width;
+    // The whole title shows beside a title bar's icon and buttons, even for a short name.
+    QFont titleFont = window_->font();
+    titleFont.setBold(true);
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(person_->inputsAsked.back().title);
+    QVERIFY2(usual >= titleWidth + 100,
+             qPrintable(QStringLiteral("%1 for %2").arg(usual).arg(titleWidth)));
 
     const QString longName = QString(50, u'д') + QStringLiteral(".txt");
     person_->inputAnswers.push_back(longName);
@@ -1311,7 +1321,7 @@ void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
 void FrmProgTest::stoppingAnOpenLeavesTheListAsItWas_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("phase");
-    QTest::newRow("stored, writing the members") << 0 << QStringLiteral("Распаковка файлов...");
+    QTest::newRow("stored, writing the members") << 0 << QStringLiteral("Декомпрессия...");
     QTest::newRow("RLE, checking the members") << 1 << QStringLiteral("Распаковка файлов...");
     QTest::newRow("RLE, writing the members") << 1 << QStringLiteral("Декомпрессия...");
 }
@@ -1403,7 +1413,7 @@ void FrmProgTest::decliningTheStopLetsTheWorkFinish() {
     QCOMPARE(person_->stopQuestions, 1);
     QVERIFY(ReadBytes(archive).startsWith("QUOB1\x01"));
 
-    InterruptIn(QStringLiteral("Распаковка файлов..."), true);
+    InterruptIn(QStringLiteral("Декомпрессия..."), true);
     person_->WillAnswerStop(false);
     person_->WillChooseFile(other);
     Click(window_->cmd(0));

@@ -1,6 +1,7 @@
 // The main window drawn at the scale factor of the environment (QT_SCALE_FACTOR): nothing of
 // it is cut off. ctest runs this once for each scale of a high-resolution desktop.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "tests/support/scripted_person.h"
 #include "windows/frm_prog.h"
 #include "windows/member_list.h"
+#include "windows/progress.h"
 
 namespace quob::test {
 namespace {
@@ -60,6 +62,7 @@ class ScaleTest : public QObject {
     void cleanup();
     void listShowsItsWholeFrame();
     void captionsStayInsideTheirFaces();
+    void progressPictureIsDrawnAtTheScale();
 
   private:
     QTemporaryDir temp_;
@@ -104,6 +107,22 @@ void ScaleTest::listShowsItsWholeFrame() {
             qPrintable(
                 QStringLiteral("%1 frame line %2, top %3").arg(edge.side).arg(darkest).arg(top)));
     }
+}
+
+// The box picture has a pixel of its own for every pixel of the screen, like the buttons' skins.
+void ScaleTest::progressPictureIsDrawnAtTheScale() {
+    progress shown;
+    shown.ShowCentred(window_.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    const auto* picture = shown.findChild<QLabel*>(QStringLiteral("Image1"));
+    QVERIFY(picture != nullptr);
+    const qreal ratio = shown.devicePixelRatioF();
+    QVERIFY(ratio > 1);
+    const QPixmap box = picture->pixmap();
+    QCOMPARE(box.devicePixelRatio(), ratio);
+    QVERIFY2(box.width() >= std::round(32 * ratio) - 1,
+             qPrintable(QStringLiteral("%1 pixels at %2").arg(box.width()).arg(ratio)));
+    QCOMPARE(box.deviceIndependentSize(), QSizeF(32, 32));
 }
 
 void ScaleTest::captionsStayInsideTheirFaces() {
