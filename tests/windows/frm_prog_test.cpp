@@ -1227,7 +1227,7 @@ void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth_data() {
 // its name, and after that: what the window then says and shows is what is on disk.
 void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
     QFETCH(int, method);
-    enum class Moment { Step, QuestionUpAtTheRename, AfterTheRename, Done };
+    enum class Moment { Step, QuestionUpAtTheRename, AfterTheRename, CloseBoxAfterTheRename, Done };
     Moment kind = Moment::Step;
     int step = 0;
     int stopsTried = 0;
@@ -1258,6 +1258,8 @@ void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
         };
         if (kind == Moment::AfterTheRename) {
             person_->atProgressEnd = pressEscape;
+        } else if (kind == Moment::CloseBoxAfterTheRename) {
+            person_->atProgressEnd = [this] { window_->close(); };
         } else {
             person_->duringWork = [&, this](const QString&) {
                 if (steps++ != step) {
@@ -1308,6 +1310,14 @@ void FrmProgTest::escapeAtEveryMomentOfASaveTellsTheTruth() {
                 QVERIFY(person_->messages.empty());
                 QCOMPARE(ReadBytes(archive), saved);
                 QVERIFY(!window_->HasUnsavedChanges());
+                kind = Moment::CloseBoxAfterTheRename;
+                break;
+            case Moment::CloseBoxAfterTheRename:
+                // The close box waits for the end, then closes: nothing is left unsaved.
+                QCOMPARE(person_->stopQuestions, 0);
+                QVERIFY(person_->messages.empty());
+                QCOMPARE(ReadBytes(archive), saved);
+                QTRY_VERIFY(!window_->isVisible());
                 kind = Moment::Done;
                 break;
             case Moment::Done:
