@@ -163,6 +163,7 @@ class FrmProgTest : public QObject {
     void membersAreListedWhileTheyAreWritten();
     void decliningTheStopLetsTheWorkFinish();
     void closeBoxDuringASaveStopsItThenCloses();
+    void archivesOfAFixedSetOfMembers();
     void questionsBeforeALoss();
 
   private:
@@ -1558,6 +1559,65 @@ void FrmProgTest::terminationDuringWorkClosesAndKeepsTheArchive() {
     QVERIFY(window_->WorkFolder().empty());
     QCOMPARE(QDir(temp_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+namespace {
+
+// The same members on every system, for archives that the Linux and the Windows window must make
+// byte for byte alike: Cyrillic names and text, an empty file, long runs, bytes of every value.
+QMap<QString, QByteArray> FixedMembers() {
+    QByteArray runs;
+    for (int i = 0; i < 20000; ++i) {
+        runs += i % 7 < 3 ? QByteArray("AAAAAAAAAA") : QByteArray("run ") + QByteArray::number(i);
+    }
+    QByteArray everyByte;
+    for (int round = 0; round < 64; ++round) {
+        for (int value = 0; value < 256; ++value) {
+            everyByte += char(value);
+        }
+    }
+    return {{QStringLiteral("a.txt"), QByteArray("abc")},
+            {QStringLiteral("empty"), QByteArray()},
+            {QStringLiteral("Ёж и ёлка.txt"),
+             QStringLiteral("Съешь же ещё этих мягких французских булок").toUtf8()},
+            {QStringLiteral("runs.txt"), runs},
+            {QStringLiteral("bytes.bin"), everyByte}};
+}
+
+}  // namespace
+
+// Saves the fixed members under both methods through the window (into QUOB_WINDOW_ARCHIVES_OUT
+// when set, as window-0.quob and window-1.quob), then opens each archive (those of
+// QUOB_WINDOW_ARCHIVES_IN when set: another system's) and finds the members again.
+// tests/cross compares the two systems' archives.
+void FrmProgTest::archivesOfAFixedSetOfMembers() {
+    const QMap<QString, QByteArray> members = FixedMembers();
+    const QString out = qEnvironmentVariable("QUOB_WINDOW_ARCHIVES_OUT", files_->path());
+    const QString in = qEnvironmentVariable("QUOB_WINDOW_ARCHIVES_IN", out);
+    for (const int method : {0, 1}) {
+        Start();
+        for (auto member = members.begin(); member != members.end(); ++member) {
+            AddFile(member.key(), member.value());
+        }
+        const QString archive = QStringLiteral("%1/window-%2.quob").arg(out).arg(method);
+        Type(window_->fl(), archive);
+        Click(window_->compr(method));
+        Click(window_->cmd(5));
+        QVERIFY2(QFile::exists(archive), qPrintable(archive));
+        QCOMPARE(person_->messages.size(), std::size_t{0});
+        QCOMPARE(person_->unexpectedDialogs, 0);
+        window_.reset();
+        person_ = nullptr;
+    }
+    for (const int method : {0, 1}) {
+        Start(QStringLiteral("%1/window-%2.quob").arg(in).arg(method));
+        QVERIFY(window_->compr(method)->Check());
+        QCOMPARE(WorkFolderContents(), members);
+        QCOMPARE(person_->messages.size(), std::size_t{0});
+        QCOMPARE(person_->unexpectedDialogs, 0);
+        window_.reset();
+        person_ = nullptr;
+    }
 }
 
 }  // namespace quob::test
