@@ -20,6 +20,20 @@ bool CodecPathAvailable(CodecPath path);
 // The path in use, chosen once per process.
 CodecPath ActiveCodecPath();
 
+// Of one routine's forms, the one for the path in use.
+template <class Form>
+Form ForActivePath(Form sse2, Form avx2, Form avx512) {
+    switch (ActiveCodecPath()) {
+        case CodecPath::kAvx512:
+            return avx512;
+        case CodecPath::kAvx2:
+            return avx2;
+        case CodecPath::kSse2:
+            break;
+    }
+    return sse2;
+}
+
 // When QUOB_CODEC_PATH names a path this CPU lacks (or no path at all), its value; else nullptr.
 // Such a setting is ignored by the codec; tests use this to say that they skip that path.
 const char* UnavailableForcedCodecPath();

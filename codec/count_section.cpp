@@ -94,4 +94,35 @@ void CountSection::WriteTo(BufferedSink& out) const {
     out.Write(tail_.get(), tailUsed_);
 }
 
+CountSection::Reader::Reader(const CountSection& section) : section_(section) {
+    if (section.file_) {
+        buffer_ = AllocateBuffer(section.block_);
+    }
+}
+
+void CountSection::Reader::Refill() {
+    index_ = 0;
+    if (section_.file_) {
+        if (fileOffset_ < section_.stored_) {
+            length_ = static_cast<std::size_t>(
+                std::min<std::uint64_t>(section_.block_, section_.stored_ - fileOffset_));
+            section_.file_->ReadExact(fileOffset_, buffer_.get(), length_);
+            fileOffset_ += length_;
+            data_ = buffer_.get();
+            return;
+        }
+    } else if (nextBlock_ < section_.full_.size()) {
+        const FullBlock& block = section_.full_[nextBlock_++];
+        data_ = block.bytes.get();
+        length_ = block.used;
+        return;
+    } else if (nextBlock_ == section_.full_.size()) {
+        ++nextBlock_;
+        data_ = section_.tail_.get();
+        length_ = section_.tailUsed_;
+        return;
+    }
+    throw std::logic_error("count section read past its end");
+}
+
 }  // namespace quob::rle_detail

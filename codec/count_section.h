@@ -1,8 +1,8 @@
 #pragma once
 
 // One of the encoder's two count sections (literal lengths or repeat counts): appended to in input
-// order while the input is measured, then written out. It is kept in memory blocks, or in a
-// scratch file once spilled.
+// order while the input is measured, then written out and, for a sparse input, read back. It is
+// kept in memory blocks, or in a scratch file once spilled.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +52,39 @@ class CountSection {
 
     // Writes the whole section to out. Throws when the scratch file cannot be read.
     void WriteTo(BufferedSink& out) const;
+
+    // Reads the section back in order, from the start. A spilled section must have been
+    // finished, and the section must stay unchanged while a reader is in use.
+    class Reader {
+      public:
+        explicit Reader(const CountSection& section);
+
+        // The next count; throws when the scratch file cannot be read.
+        std::uint64_t Next() {
+            std::uint64_t c = 0;
+            for (;;) {
+                if (index_ == length_) {
+                    Refill();
+                }
+                const std::uint8_t b = data_[index_++];
+                if (b != 0xFF) {
+                    return c + b;
+                }
+                c += 255;
+            }
+        }
+
+      private:
+        void Refill();
+
+        const CountSection& section_;
+        AlignedBuffer buffer_;  // for a spilled section
+        const std::uint8_t* data_ = nullptr;
+        std::size_t length_ = 0;
+        std::size_t index_ = 0;
+        std::size_t nextBlock_ = 0;  // in memory: the next of the full blocks, then the tail
+        std::uint64_t fileOffset_ = 0;
+    };
 
   private:
     struct FullBlock {

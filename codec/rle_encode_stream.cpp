@@ -1,9 +1,11 @@
-// Encoder. A first scan measures the stream. Where the output takes bytes at positions (a
-// regular file, memory), a second scan then writes all three sections in place, each through a
-// buffer of its own. Elsewhere (a pipe, a device) the sections must come in order: the first scan
-// keeps sections 1 and 2, in memory while they are small and in scratch files beyond that, and
-// a second scan writes the data section. When no scratch file can be used, the count sections
-// are produced by scanning the input again, once per section, so memory stays bounded either way.
+// Encoder. A first scan measures the stream and keeps sections 1 and 2 while they are small;
+// they are written, then the data section: for an input of few segments by copying its literal
+// stretches as the counts say (long ones by the output's own copy, in the kernel for a file),
+// otherwise by a second scan. Larger count sections are not kept where the output takes bytes at
+// positions (a regular file, memory): a second scan writes all three sections in place, each
+// through a buffer of its own. Elsewhere (a pipe, a device) the sections must come in order, and
+// larger count sections go to scratch files; when no scratch file can be used, they are produced
+// by scanning the input again, once per section, so memory stays bounded either way.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +29,12 @@ namespace {
 constexpr std::uint64_t kInMemorySectionsCap = std::uint64_t{24} << 20;
 // Counts are handed to their section this many at a time.
 constexpr std::size_t kCountRoom = 4096;
+// Inputs with at most one segment per this many bytes have their data section copied by the
+// counts; stretches from kHandedOver bytes on go to the output's own copy.
+constexpr std::uint64_t kSparseSegments = 4096;
+constexpr std::uint64_t kHandedOver = std::uint64_t{64} << 10;
+constexpr std::size_t kDataCursorBlock = std::size_t{256} << 10;
+constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 
 enum class CountStore {
     kNone,     // only measured: the sections are scanned again when written
@@ -251,12 +259,47 @@ void WriteData(ByteSource& in, BufferedSink& out, const RleProgress& progress) {
     ScanSegments(in, outputs, progress);
 }
 
-void WriteKept(ByteSource& in, const EncodePlan& plan, BufferedSink& out, PassProgress& progress) {
+// The data section of a sparse input, from its kept counts: each literal stretch copied and each
+// run skipped, a long stretch handed over to the output whole (a file's bytes then move inside
+// the kernel), the rest read in blocks.
+void WriteDataFromCounts(ByteSource& in, const EncodePlan& plan, ByteSink& raw, BufferedSink& out,
+                         const RleProgress& progress) {
+    CountSection::Reader lengths(plan.lengths);
+    CountSection::Reader repeats(plan.repeats);
+    SourceCursor cursor(in, 0, kDataCursorBlock);
+    const auto copy = [&](std::uint64_t n) {
+        if (n >= kHandedOver) {
+            out.Flush();
+            raw.WriteFrom(*in.Slice(cursor.Position(), n), {});
+            cursor.Skip(n);
+        } else {
+            cursor.CopyTo(out, n, 0);
+        }
+    };
+    std::uint64_t nextProgress = kProgressStep;
+    for (std::uint64_t left = plan.totals.segments; left > 0; --left) {
+        copy(lengths.Next());
+        cursor.Skip(repeats.Next());
+        if (progress && cursor.Position() >= nextProgress) {
+            progress(cursor.Position());
+            nextProgress = cursor.Position() + kProgressStep;
+        }
+    }
+    copy(plan.inputSize - cursor.Position());
+}
+
+void WriteKept(ByteSource& in, const EncodePlan& plan, ByteSink& raw, BufferedSink& out,
+               PassProgress& progress) {
     out.Put(plan.totals.zeroCount);
     plan.lengths.WriteTo(out);
     out.Put(0);
     plan.repeats.WriteTo(out);
-    WriteData(in, out, progress.Pass(1));
+    if (plan.store == CountStore::kMemory &&
+        plan.totals.segments <= plan.inputSize / kSparseSegments) {
+        WriteDataFromCounts(in, plan, raw, out, progress.Pass(1));
+    } else {
+        WriteData(in, out, progress.Pass(1));
+    }
 }
 
 void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
@@ -306,7 +349,8 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     PassProgress measureProgress(progress, size, out ? 2 : 1);
     EncodePlan plan(size);
     const bool ahead = out != nullptr && size > 0 && out->WritesAhead();
-    Measure(in, out != nullptr && !ahead, scratch, plan, measureProgress.Pass(0));
+    // Counts too large to keep are not spilled where the output takes them in place.
+    Measure(in, out != nullptr, ahead ? nullptr : scratch, plan, measureProgress.Pass(0));
     const RleMeasurement result{plan.EncodedSize(), plan.totals.segments > 0};
     if (out == nullptr || size == 0) {
         return result;
@@ -314,7 +358,7 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
     if (onMeasured) {
         onMeasured(result.encodedSize);
     }
-    if (ahead) {
+    if (ahead && plan.store == CountStore::kNone) {
         WriteAhead(in, plan, *out, measureProgress.Pass(1));
         if (progress) {
             progress(size);
@@ -327,7 +371,7 @@ RleMeasurement EncodeStream(ByteSource& in, ByteSink* out,
                                                                  BufferedSink::kDefaultCapacity)));
     if (plan.store != CountStore::kNone) {
         PassProgress writeProgress(progress, size, 2);
-        WriteKept(in, plan, sink, writeProgress);
+        WriteKept(in, plan, *out, sink, writeProgress);
     } else {
         PassProgress writeProgress(progress, size, 6);
         WriteReparsed(in, plan, sink, writeProgress);

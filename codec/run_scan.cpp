@@ -81,16 +81,11 @@ using CountFunction = std::size_t (*)(const std::uint8_t*, std::size_t);
 
 CountFunction ChosenCount() {
 #if defined(QUOB_WIDE_PATHS)
-    switch (ActiveCodecPath()) {
-        case CodecPath::kAvx512:
-            return CountCountEndsAvx512;
-        case CodecPath::kAvx2:
-            return CountCountEndsAvx2;
-        case CodecPath::kSse2:
-            break;
-    }
-#endif
+    return ForActivePath<CountFunction>(CountCountEndsSse2, CountCountEndsAvx2,
+                                        CountCountEndsAvx512);
+#else
     return CountCountEndsSse2;
+#endif
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ QUOB_SCAN_TARGET inline std::uint64_t ByteMask(std::uint64_t m) {
 }
 
 struct Avx2Ops {
+    QUOB_SCAN_TARGET static unsigned Count(std::uint64_t m) {
+        return static_cast<unsigned>(_mm_popcnt_u64(m));
+    }
+
     QUOB_SCAN_TARGET static std::uint64_t EqualToNext(const std::uint8_t* q) {
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
@@ -107,20 +111,6 @@ struct Avx2Ops {
 std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t length,
                            std::uint64_t base, bool last, ScanOutputs& outputs) {
     return ScanWindowWith<Avx2Ops>(state, p, length, base, last, outputs);
-}
-
-}  // namespace quob::rle_detail
-
-#else
-
-#include "codec/segment_scan.h"
-
-namespace quob::rle_detail {
-
-// Never chosen where the path is not built (CodecPathAvailable says so).
-std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t length,
-                           std::uint64_t base, bool last, ScanOutputs& outputs) {
-    return ScanWindowSse2(state, p, length, base, last, outputs);
 }
 
 }  // namespace quob::rle_detail

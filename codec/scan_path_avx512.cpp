@@ -16,6 +16,10 @@ namespace quob::rle_detail {
 namespace {
 
 struct Avx512Ops {
+    QUOB_SCAN_TARGET static unsigned Count(std::uint64_t m) {
+        return static_cast<unsigned>(_mm_popcnt_u64(m));
+    }
+
     QUOB_SCAN_TARGET static std::uint64_t EqualToNext(const std::uint8_t* q) {
         return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), _mm512_loadu_si512(q + 1));
     }
@@ -61,19 +65,6 @@ struct Avx512Ops {
 std::size_t ScanWindowAvx512(ScanState& state, const std::uint8_t* p, std::size_t length,
                              std::uint64_t base, bool last, ScanOutputs& outputs) {
     return ScanWindowWith<Avx512Ops>(state, p, length, base, last, outputs);
-}
-
-}  // namespace quob::rle_detail
-
-#else
-
-#include "codec/segment_scan.h"
-
-namespace quob::rle_detail {
-
-std::size_t ScanWindowAvx512(ScanState& state, const std::uint8_t* p, std::size_t length,
-                             std::uint64_t base, bool last, ScanOutputs& outputs) {
-    return ScanWindowSse2(state, p, length, base, last, outputs);
 }
 
 }  // namespace quob::rle_detail

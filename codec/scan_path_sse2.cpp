@@ -14,6 +14,24 @@ namespace quob::rle_detail {
 
 namespace {
 
+// For each byte value: how many bits it has set, and their positions, one a byte, in order.
+struct GroupTables {
+    std::uint8_t count[256] = {};
+    std::uint64_t positions[256] = {};
+    constexpr GroupTables() {
+        for (unsigned m = 0; m < 256; ++m) {
+            unsigned n = 0;
+            for (unsigned j = 0; j < 8; ++j) {
+                if ((m >> j) & 1) {
+                    positions[m] |= static_cast<std::uint64_t>(j) << (8 * n++);
+                }
+            }
+            count[m] = static_cast<std::uint8_t>(n);
+        }
+    }
+};
+constexpr GroupTables kGroups;
+
 struct Sse2Ops {
     static std::uint64_t EqualToNext(const std::uint8_t* q) {
 #if defined(__SSE2__)
@@ -35,22 +53,42 @@ struct Sse2Ops {
 #endif
     }
 
+    // Without a population-count instruction: the bits of each byte from a table.
+    static unsigned Count(std::uint64_t m) {
+        unsigned n = 0;
+        for (int g = 0; g < 8; ++g) {
+            n += kGroups.count[(m >> (8 * g)) & 0xFF];
+        }
+        return n;
+    }
+
+    // Eight bytes at a time: the kept ones fetched by their positions from the table, unused
+    // slots filled with anything, the output moved on by how many were kept.
     static std::uint8_t* Compact(const std::uint8_t* q, std::uint64_t keep, std::uint8_t* out) {
         if (keep == ~std::uint64_t{0}) {
             std::memcpy(out, q, 64);
             return out + 64;
         }
-        for (int j = 0; j < 64; ++j) {
-            *out = q[j];
-            out += (keep >> j) & 1;
+        for (int g = 0; g < 8; ++g, q += 8) {
+            const auto m = static_cast<unsigned>((keep >> (8 * g)) & 0xFF);
+            const std::uint64_t at = kGroups.positions[m];
+            for (int j = 0; j < 8; ++j) {
+                out[j] = q[(at >> (8 * j)) & 7];
+            }
+            out += kGroups.count[m];
         }
         return out;
     }
 
+    // Eight bits at a time: their positions from a table, moved to the group's place.
     static unsigned Positions(std::uint64_t edges, std::uint8_t* pos) {
         unsigned n = 0;
-        for (; edges != 0; edges &= edges - 1) {
-            pos[n++] = static_cast<std::uint8_t>(__builtin_ctzll(edges));
+        std::uint64_t offset = 0;
+        for (int g = 0; g < 8; ++g, offset += 0x0808080808080808ull) {
+            const auto m = static_cast<unsigned>((edges >> (8 * g)) & 0xFF);
+            const std::uint64_t packed = kGroups.positions[m] + offset;
+            std::memcpy(pos + n, &packed, 8);
+            n += kGroups.count[m];
         }
         return n;
     }

@@ -15,18 +15,6 @@ constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 // Read windows, reused: large enough that a read costs nothing beside the scan of its bytes.
 constexpr std::size_t kReadWindow = std::size_t{1} << 20;
 
-ScanWindowFunction ChosenScan() {
-    switch (ActiveCodecPath()) {
-        case CodecPath::kAvx512:
-            return ScanWindowAvx512;
-        case CodecPath::kAvx2:
-            return ScanWindowAvx2;
-        case CodecPath::kSse2:
-            break;
-    }
-    return ScanWindowSse2;
-}
-
 }  // namespace
 
 void PutChunkedCount(SectionCursor& cursor, std::uint64_t c) {
@@ -50,7 +38,12 @@ void PutChunkedCount(SectionCursor& cursor, std::uint64_t c) {
 }
 
 ScanTotals ScanSegments(ByteSource& in, ScanOutputs& outputs, const RleProgress& progress) {
-    static const ScanWindowFunction scan = ChosenScan();
+#if defined(QUOB_SCAN_WIDE_PATHS)
+    static const ScanWindowFunction scan =
+        ForActivePath<ScanWindowFunction>(ScanWindowSse2, ScanWindowAvx2, ScanWindowAvx512);
+#else
+    const ScanWindowFunction scan = ScanWindowSse2;
+#endif
     for (SectionCursor* cursor : {&outputs.lengths, &outputs.repeats, &outputs.data}) {
         if (cursor->target != nullptr) {
             cursor->target->Drain(*cursor);

@@ -84,9 +84,12 @@ using ScanWindowFunction = std::size_t (*)(ScanState& state, const std::uint8_t*
 
 std::size_t ScanWindowSse2(ScanState& state, const std::uint8_t* p, std::size_t length,
                            std::uint64_t base, bool last, ScanOutputs& outputs);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUOB_SCAN_WIDE_PATHS 1
 std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t length,
                            std::uint64_t base, bool last, ScanOutputs& outputs);
 std::size_t ScanWindowAvx512(ScanState& state, const std::uint8_t* p, std::size_t length,
                              std::uint64_t base, bool last, ScanOutputs& outputs);
+#endif
 
 }  // namespace quob::rle_detail

@@ -5,6 +5,7 @@
 // includes this header. Everything here has internal linkage, so the copies never meet.
 //
 // Ops gives, for a block q[0, 64) that may be read to q[66]:
+//   Count(m)  the number of bits set in m;
 //   EqualToNext(q)  bit j set when q[j] == q[j + 1];
 //   Compact(q, keep, out)  stores the bytes whose bit is set in keep, in order, from out, and
 //       returns the end of what it stored (it may store up to 64 bytes more);
@@ -147,8 +148,8 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
                     ra = out.repeats.at;
                 }
             }
-            const auto k = static_cast<unsigned>(__builtin_popcountll(edges));
-            const auto startCount = static_cast<unsigned>(__builtin_popcountll(starts));
+            const auto k = static_cast<unsigned>(Ops::Count(edges));
+            const auto startCount = static_cast<unsigned>(Ops::Count(starts));
             lengthsSize += startCount;
             repeatsSize += k - startCount;
             segments += k - startCount;
@@ -161,7 +162,7 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
             }
             inRun ^= (k & 1) != 0;
         }
-        dataSize += static_cast<std::uint64_t>(__builtin_popcountll(keep));
+        dataSize += keep == ~std::uint64_t{0} ? 64 : static_cast<std::uint64_t>(Ops::Count(keep));
         if constexpr (kData) {
             da = Ops::Compact(q, keep, da);
         }

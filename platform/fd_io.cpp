@@ -1,6 +1,7 @@
 #include "platform/fd_io.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,11 @@ std::string JoinedTemporaryPattern(const std::string& folder, const char* name) 
         pattern += '/';
     }
     return pattern + name;
+}
+
+bool IsRegularFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool IsKernelCopyUnsupported(int errorNumber) {
@@ -236,19 +242,27 @@ std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint6
                          const std::string& inPath, const std::string& outPath,
                          const CopyProgress& progress, bool& works) {
     std::uint64_t done = 0;
+    // Into a pipe or a device, which copy_file_range does not take, sendfile moves the pages (to a
+    // pipe by reference); a file to a file keeps copy_file_range, which may share the blocks.
+    bool bySendfile = false;
     while (done < length && works) {
         off_t from = static_cast<off_t>(inOffset + done);
         const std::size_t chunk =
             static_cast<std::size_t>(std::min(length - done, kCopyProgressStep));
         const int injected = InjectedFault(FaultyCall::KernelCopy);
-        const ssize_t copied = injected != 0
-                                   ? (errno = injected, -1)
+        const ssize_t copied = injected != 0 ? (errno = injected, -1)
+                               : bySendfile
+                                   ? ::sendfile(outFd, inFd, &from, chunk)
                                    : ::copy_file_range(inFd, &from, outFd, nullptr, chunk, 0);
         if (copied < 0) {
             if (errno == EINTR) {
                 continue;
             }
             if (IsKernelCopyUnsupported(errno) && done == 0) {
+                if (!bySendfile && injected == 0 && !IsRegularFile(outFd)) {
+                    bySendfile = true;
+                    continue;
+                }
                 works = false;
                 break;
             }

@@ -637,6 +637,38 @@ TEST_F(CommandsTest, OpenReplacesListAndWorkFolderAndSortsWithoutCase) {
     EXPECT_FALSE(Exists(oldWork + ".lock"));
 }
 
+// A Yes to the stop that arrives as the reader ends, before the list and the work folder are
+// replaced, is still taken: the open does not happen.
+TEST_F(CommandsTest, AStopThatComesAsTheReadEndsIsTaken) {
+    class StopsAsTheWorkEnds : public FakePerson {
+      public:
+        void ProgressEnd() override {
+            RequestStop();
+            FakePerson::ProgressEnd();
+        }
+    };
+    Add("x.txt", "x");
+    Save();
+    commands_->cmd_Click(2);
+    Add("keep.txt", "kept");
+    const Snapshot before = Take();
+
+    StopsAsTheWorkEnds person;
+    MainWindowState state(QString::fromStdString(archive_));
+    MainWindowCommands commands(state, person, base_);
+    commands.Form_Load(QString());
+    commands.AddFiles({QString::fromStdString(sources_ + "/keep.txt")});
+    const std::string work = commands.WorkFolder();
+    person.WillAnswerQuestion(Answer::No);
+    commands.QuobOpen();
+    EXPECT_EQ(state.Members(), Names({"keep.txt"}));
+    EXPECT_EQ(commands.WorkFolder(), work);
+    EXPECT_EQ(EntryNames(work), std::set<std::string>{"keep.txt"});
+    EXPECT_TRUE(person.messages.empty());
+    EXPECT_TRUE(commands.HasUnsavedChanges());
+    EXPECT_EQ(Take(), before);
+}
+
 TEST_F(CommandsTest, FailedOpenLeavesListAndWorkFolderAsTheyWere) {
     Add("keep.txt", "keep");
     const Snapshot before = Take();

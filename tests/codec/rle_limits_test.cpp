@@ -155,6 +155,43 @@ TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
     ExpectStreamedLikeTheModel(ShortSegments(std::size_t{80} << 20), &scratch);
 }
 
+// An output that takes bytes at positions (here the buffer form's) gets the large count sections
+// written in place, with no scratch space at all.
+TEST(RleLargeCounts, AnOutputTakingBytesInPlaceGetsTheSameStream) {
+    const ByteBuffer input = ShortSegments(std::size_t{56} << 20);
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+    ByteBuffer buffer = input;
+    bool hasRuns = false;
+    RleEncode(buffer, hasRuns);
+    EXPECT_TRUE(buffer == expected);
+    EXPECT_EQ(hasRuns, modelRuns);
+}
+
+// Few segments, far apart: the data section is copied by the counts, long literal stretches handed
+// to the output whole, short ones read; a run at the very end and one at the start included.
+TEST(RleLargeCounts, FewSegmentsFarApartGiveTheSameStream) {
+    ByteBuffer input(std::size_t{6} << 20);
+    std::uint64_t state = 88172645463325252ull;
+    for (std::uint8_t& byte : input) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<std::uint8_t>(state);
+    }
+    for (const std::size_t at : {std::size_t{0}, std::size_t{5000}, std::size_t{9000},
+                                 std::size_t{200} << 10, std::size_t{3} << 20, input.size() - 7}) {
+        std::fill_n(input.begin() + static_cast<std::ptrdiff_t>(at), 7, std::uint8_t{0x5A});
+    }
+    ExpectStreamedLikeTheModel(input, nullptr);
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+    ByteBuffer buffer = input;
+    bool hasRuns = false;
+    RleEncode(buffer, hasRuns);
+    EXPECT_TRUE(buffer == expected);
+}
+
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
     MemorySource empty(nullptr, 0);
     VectorSink sink;
