@@ -160,7 +160,8 @@ key="$(cache_key)"
 exec 9>"$cache/.lock"
 flock 9
 if [ ! -f "$cache/$key/.complete" ]; then
-    rm -rf "${cache:?}/$key"
+    # Under the lock no other build runs: what a killed one left half-made goes.
+    rm -rf "${cache:?}/$key" "$cache"/*.partial.*
     build_qt "$key"
 else
     echo "Qt for Windows: cached in $cache/$key"
