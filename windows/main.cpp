@@ -45,7 +45,12 @@ int AnswerOnTerminal(int argc, char** argv, quob::StartRequest request) {
     }
     const QString text =
         request == quob::StartRequest::ShowHelp ? quob::HelpText() : quob::VersionText();
+#ifdef _WIN32
+    // UTF-8, as quob.exe writes: the ANSI code page may have no Cyrillic.
+    std::fputs(text.toUtf8().constData(), stdout);
+#else
     std::fputs(text.toLocal8Bit().constData(), stdout);
+#endif
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 

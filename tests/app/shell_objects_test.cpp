@@ -44,15 +44,17 @@ TEST_F(ShellObjectsTest, CopyFolderCreatesDestinationAndReplacesSameNames) {
     EXPECT_EQ(ReadFile(existing + "/mine.txt"), "mine");
 }
 
-#ifndef _WIN32  // no pipes in the file system, and links need a privilege there
 TEST_F(ShellObjectsTest, CopyFolderSkipsLinksAndPipes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs, and symbolic links need a privilege there";
+#else
     ASSERT_EQ(::mkfifo((source_ + "/pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink("/etc/passwd", source_ + "/link");
     const std::string dest = At("dest");
     FsoCopyFolder(source_, dest);
     EXPECT_EQ(EntryNames(dest), (std::set<std::string>{".hidden", "a.txt", "sub"}));
-}
 #endif
+}
 
 TEST_F(ShellObjectsTest, CopyFolderFailures) {
     WriteFile(At("file"), "f");

@@ -162,8 +162,13 @@ class LockHolder : public test::HoldingChild {
 
     bool Locked() const { return Holds(); }
 };
+#endif
 
 TEST_F(WorkFolderTest, CleanUpRemovesOnlyFoldersWithoutLivingOwner) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a child that holds a lock and is killed is made with fork, which Windows "
+                    "lacks (CleanUpKeepsTheFolderOfAHeldLock covers the lock there)";
+#else
     const std::string unlocked = MakeFolder(At("QUOB05TEMPLY11317.5"));
     WriteFile(unlocked + "/a.txt", "a");
     const std::string crashed = MakeFolder(At("QUOB05TEMPLY2"));
@@ -200,9 +205,14 @@ TEST_F(WorkFolderTest, CleanUpRemovesOnlyFoldersWithoutLivingOwner) {
     EXPECT_FALSE(Exists(otherProcess));
     EXPECT_FALSE(Exists(otherProcess + ".lock"));
     EXPECT_TRUE(Exists(ownLease->Path()));
+#endif
 }
 
 TEST_F(WorkFolderTest, CleanUpDropsLocksLeftWithoutFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a child that holds a lock and is killed is made with fork, which Windows "
+                    "lacks; there the system deletes the lock file with its last handle";
+#else
     const std::string folder = At("QUOB05TEMPLY7");
     LockHolder owner(folder);
     ASSERT_TRUE(owner.Locked());
@@ -211,19 +221,19 @@ TEST_F(WorkFolderTest, CleanUpDropsLocksLeftWithoutFolder) {
     owner.Kill();
     CleanStaleWorkFolders(Root());
     EXPECT_FALSE(Exists(folder + ".lock"));
+#endif
 }
-
-#endif  // another process's lock: fork is POSIX
 
 TEST_F(WorkFolderTest, CleanUpOfMissingBaseDoesNothing) {
     EXPECT_NO_THROW(CleanStaleWorkFolders(At("missing")));
 }
 
-#ifndef _WIN32
-
 // Run as root, the clean-up could delete anything; another user's entries stay, even when their
 // process is gone and the lock is stale, and no new work folder takes such a name.
 TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "files are given to another user with chown, which Windows lacks";
+#else
     if (!test::RunningAsRoot()) {
         GTEST_SKIP() << "needs root to give files to another user";
     }
@@ -254,8 +264,8 @@ TEST_F(WorkFolderTest, AnotherUsersStaleLockAndFolderAreLeftAlone) {
     struct stat info {};
     ASSERT_EQ(::lstat((lockOnly + ".lock").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, kOtherUser);
+#endif
 }
-#endif  // another user's lock: chown is POSIX
 
 }  // namespace
 }  // namespace quob

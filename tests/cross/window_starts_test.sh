@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quob-gui.exe starts under wine from its build folder (Qt's DLLs and plugins beside it), shows
-# its window and saves its pixels: the window's size in the PNG's header.
+# its window and saves its pixels: the window's size in the PNG's header. Its --version answers in
+# UTF-8, Russian words included, whatever the ANSI code page.
 #   window_starts_test.sh QUOB_GUI_EXE WINE...
 set -euo pipefail
 program=$1
@@ -18,4 +19,8 @@ size=$(od -An -tu1 -j16 -N8 "$work/window.png" |
     echo "FAILED: the window's picture is $size, not 414x329"
     exit 1
 }
-echo "quob-gui.exe showed its window ($size)"
+"$@" "$program" --version 2>/dev/null | tr -d '\r' | grep -q "^Лицензия MIT" || {
+    echo "FAILED: --version does not say its licence in UTF-8"
+    exit 1
+}
+echo "quob-gui.exe showed its window ($size) and its version"
