@@ -105,10 +105,12 @@ SectionLayout LocateSections(ByteSource& in) {
     return layout;
 }
 
-// The output of a small stream is small too, though it may be up to 255 times as long.
+// Output goes out 1 MiB at a time, what a widened pipe takes in one write. The output of a small
+// stream is small too, though it may be up to 255 times as long.
 std::size_t SinkCapacity(std::uint64_t inputSize) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(
-        BufferedSink::kDefaultCapacity, std::max<std::uint64_t>(4096, inputSize * 8)));
+    constexpr std::uint64_t kLargestWrite = std::uint64_t{1} << 20;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(kLargestWrite, std::max<std::uint64_t>(4096, inputSize * 8)));
 }
 
 // Output of a real decode: literal bytes and repeats go to a buffered sink.

@@ -101,6 +101,17 @@ void ExpectStreamedLikeTheModel(const ByteBuffer& input, ScratchSpace* scratch) 
     EXPECT_TRUE(decoded.bytes == input);
 }
 
+// The buffer form, whose output takes bytes at positions.
+void ExpectBufferEncodedLikeTheModel(const ByteBuffer& input) {
+    bool modelRuns = false;
+    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
+    ByteBuffer buffer = input;
+    bool hasRuns = false;
+    RleEncode(buffer, hasRuns);
+    EXPECT_TRUE(buffer == expected);
+    EXPECT_EQ(hasRuns, modelRuns);
+}
+
 // Scratch files in memory; fails every write once `capacity` bytes have been stored in all.
 class MemoryScratchSpace final : public ScratchSpace {
   public:
@@ -158,14 +169,7 @@ TEST(RleLargeCountsWithoutScratch, ScratchFilledUpHalfwayGivesTheSameStream) {
 // An output that takes bytes at positions (here the buffer form's) gets the large count sections
 // written in place, with no scratch space at all.
 TEST(RleLargeCounts, AnOutputTakingBytesInPlaceGetsTheSameStream) {
-    const ByteBuffer input = ShortSegments(std::size_t{56} << 20);
-    bool modelRuns = false;
-    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
-    ByteBuffer buffer = input;
-    bool hasRuns = false;
-    RleEncode(buffer, hasRuns);
-    EXPECT_TRUE(buffer == expected);
-    EXPECT_EQ(hasRuns, modelRuns);
+    ExpectBufferEncodedLikeTheModel(ShortSegments(std::size_t{56} << 20));
 }
 
 // Few segments, far apart: the data section is copied by the counts, long literal stretches handed
@@ -184,12 +188,7 @@ TEST(RleLargeCounts, FewSegmentsFarApartGiveTheSameStream) {
         std::fill_n(input.begin() + static_cast<std::ptrdiff_t>(at), 7, std::uint8_t{0x5A});
     }
     ExpectStreamedLikeTheModel(input, nullptr);
-    bool modelRuns = false;
-    const ByteBuffer expected = test::ModelEncode(input, modelRuns);
-    ByteBuffer buffer = input;
-    bool hasRuns = false;
-    RleEncode(buffer, hasRuns);
-    EXPECT_TRUE(buffer == expected);
+    ExpectBufferEncodedLikeTheModel(input);
 }
 
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
