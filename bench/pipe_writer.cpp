@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(STDOUT_FILENO, block.data() + done,
-                                        static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                ::write(STDOUT_FILENO, block.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0) {
                 std::perror("write");
                 return 1;
