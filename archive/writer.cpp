@@ -319,6 +319,8 @@ void CopyMember(const PlannedMember& member, const SourceArchive* source, std::u
                                    &scratch);
     } catch (const Error&) {
         throw;
+    } catch (const RleInputChangedError&) {
+        ThrowChanged(member.path);
     } catch (const std::bad_alloc&) {
         throw Error(kErrorCompressionFailed, {.path = member.path, .reason = kReasonOutOfMemory});
     } catch (const std::exception& failure) {

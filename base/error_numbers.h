@@ -47,6 +47,8 @@ enum ErrorNumber : int {
     kErrorFileShrank = -1234030,  // path: a file that turned out shorter than measured
     kErrorNotAFile = -1234031,    // path: not a regular file
     kErrorNoCodePage = -1234032,  // the system cannot convert Windows-1251
+    // path: a file whose bytes changed while it was encoded, so that the stream came out wrong
+    kErrorFileChangedWhileRead = -1234038,
     // Publishing a file refused; path: the target, reason: what was not done
     // (kReasonFileNotWritten, kReasonArchiveNotSaved, kReasonNothingWritten).
     kErrorForeignLink = -1234033,     // path: another user's link, name: the shared folder

@@ -23,7 +23,12 @@ void RunRleEncode(const std::string& input, const std::string& output) {
     ReReadableInput in(input);
     AtomicOutput out(output);
     TemporaryScratchSpace scratch;
-    RleEncode(in.Source(), out.Sink(), {}, &scratch);
+    try {
+        RleEncode(in.Source(), out.Sink(), {}, &scratch);
+    } catch (const RleInputChangedError&) {
+        throw Error(kErrorFileChangedWhileRead,
+                    {.path = input == "-" ? kStandardInputName : input});
+    }
     out.Commit();
 }
 

@@ -252,11 +252,22 @@ void Measure(ByteSource& in, bool keepCounts, ScratchSpace* scratch, EncodePlan&
     counts.Finish();
 }
 
-void WriteData(ByteSource& in, BufferedSink& out, const RleProgress& progress) {
+// A pass after the first must find the input's segments again: their sections were sized, and
+// are placed, by what the first pass measured.
+void RequireSameSegments(const ScanTotals& measured, const ScanTotals& found) {
+    if (found.segments != measured.segments || found.zeroCount != measured.zeroCount ||
+        found.lengthsSize != measured.lengthsSize || found.repeatsSize != measured.repeatsSize ||
+        found.dataSize != measured.dataSize) {
+        throw RleInputChangedError("input changed between the encoder's passes");
+    }
+}
+
+void WriteData(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
+               const RleProgress& progress) {
     SinkSection data(out);
     ScanOutputs outputs;
     outputs.data.target = &data;
-    ScanSegments(in, outputs, progress);
+    RequireSameSegments(plan.totals, ScanSegments(in, outputs, progress));
 }
 
 // The data section of a sparse input, from its kept counts: each literal stretch copied and each
@@ -298,7 +309,7 @@ void WriteKept(ByteSource& in, const EncodePlan& plan, ByteSink& raw, BufferedSi
         plan.totals.segments <= plan.inputSize / kSparseSegments) {
         WriteDataFromCounts(in, plan, raw, out, progress.Pass(1));
     } else {
-        WriteData(in, out, progress.Pass(1));
+        WriteData(in, plan, out, progress.Pass(1));
     }
 }
 
@@ -311,12 +322,12 @@ void WriteReparsed(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
         ScanOutputs outputs;
         outputs.lengths.target = lengths ? static_cast<SectionTarget*>(&section) : &other;
         outputs.repeats.target = lengths ? static_cast<SectionTarget*>(&other) : &section;
-        ScanSegments(in, outputs, progress.Pass(lengths ? 3 : 4));
+        RequireSameSegments(plan.totals, ScanSegments(in, outputs, progress.Pass(lengths ? 3 : 4)));
         if (lengths) {
             out.Put(0);
         }
     }
-    WriteData(in, out, progress.Pass(5));
+    WriteData(in, plan, out, progress.Pass(5));
 }
 
 // Writes the whole stream of the measured input into its place ahead in out.
@@ -335,7 +346,7 @@ void WriteAhead(ByteSource& in, const EncodePlan& plan, ByteSink& out,
     outputs.lengths.target = &lengths;
     outputs.repeats.target = &repeats;
     outputs.data.target = &data;
-    ScanSegments(in, outputs, progress);
+    RequireSameSegments(totals, ScanSegments(in, outputs, progress));
     out.AppendWrittenAhead(plan.EncodedSize());
 }
 

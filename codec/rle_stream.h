@@ -21,6 +21,13 @@ class RleStreamError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An input that a later pass of the encoder read differently from the pass that measured it (a
+// file changed while it was encoded); what was written of the stream is not a consistent stream.
+class RleInputChangedError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct RleMeasurement {
     std::uint64_t encodedSize = 0;  // exact length of the stream RleEncode writes
     bool hasRuns = false;           // at least one segment
@@ -32,7 +39,8 @@ RleMeasurement RleMeasureStream(ByteSource& in, const RleProgress& progress = {}
 // Writes the encoding of `in` to `out`: exactly RleMeasureStream(in).encodedSize bytes, the same
 // bytes the buffer form gives. An empty input writes nothing. Memory stays bounded whatever the
 // input size. Count sections too large to keep in memory go to files from `scratch` when it is
-// given and can make one; otherwise the input is parsed again for each of them.
+// given and can make one; otherwise the input is parsed again for each of them. Throws
+// RleInputChangedError when a later pass over `in` finds other segments than the first.
 RleMeasurement RleEncode(ByteSource& in, ByteSink& out, const RleProgress& progress = {},
                          ScratchSpace* scratch = nullptr);
 

@@ -253,6 +253,9 @@ std::string DescribeError(const Error& failure, PathMention mention) {
         case kErrorFileShrank:
             return "Файл" + path.Mention(" ") +
                    " изменился во время работы: он короче, чем ожидалось.";
+        case kErrorFileChangedWhileRead:
+            return "Файл" + path.Mention(" ") +
+                   " изменился во время работы: сжатый поток не получился.";
         case kErrorNotAFile:
             return path.Mention("") + path.Either(" не является", "Не является") +
                    " обычным файлом (это канал, устройство или сокет).";

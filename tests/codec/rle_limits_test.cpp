@@ -191,6 +191,80 @@ TEST(RleLargeCounts, FewSegmentsFarApartGiveTheSameStream) {
     ExpectBufferEncodedLikeTheModel(input);
 }
 
+// Serves `first` until a pass starts again from offset 0, then `second`: a file that another
+// program rewrites while the encoder reads it more than once.
+class ChangingSource final : public ByteSource {
+  public:
+    ChangingSource(const ByteBuffer& first, const ByteBuffer& second)
+        : first_(first.data(), first.size()), second_(second.data(), second.size()) {}
+    std::uint64_t Size() const override { return first_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        if (offset == 0 && read_) {
+            changed_ = true;
+        }
+        read_ = true;
+        return (changed_ ? second_ : first_).ReadAt(offset, dst, n);
+    }
+
+  private:
+    MemorySource first_;
+    MemorySource second_;
+    bool read_ = false;
+    bool changed_ = false;
+};
+
+// A sink that takes bytes at positions, as a regular file does.
+class AheadSink final : public ByteSink {
+  public:
+    void Write(const std::uint8_t* data, std::size_t n) override {
+        bytes.insert(bytes.end(), data, data + n);
+        appended_ = bytes.size();
+    }
+    bool WritesAhead() override { return true; }
+    void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) override {
+        const auto at = static_cast<std::size_t>(appended_ + distance);
+        bytes.resize(std::max(bytes.size(), at + n));
+        std::copy_n(data, n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void AppendWrittenAhead(std::uint64_t n) override { appended_ += n; }
+
+    ByteBuffer bytes;
+
+  private:
+    std::uint64_t appended_ = 0;
+};
+
+// Every pass after the measuring one (the data pass, the count passes read again, the sections
+// written in place) must refuse an input whose segments are no longer the ones it measured:
+// those sections were sized and placed by the measurement, and would no longer describe each
+// other.
+TEST(RleLargeCounts, AnInputThatChangesBetweenPassesIsRefused) {
+    struct Case {
+        const char* label;
+        std::size_t size;
+        bool ahead;
+        bool scratch;
+    };
+    for (const Case& c : {Case{"counts kept in memory", std::size_t{1} << 20, false, false},
+                          Case{"counts spilled", std::size_t{56} << 20, false, true},
+                          Case{"counts read again", std::size_t{56} << 20, false, false},
+                          Case{"written in place", std::size_t{56} << 20, true, false}}) {
+        const ByteBuffer first = ShortSegments(c.size);
+        ByteBuffer second(first.size());
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            second[i] = static_cast<std::uint8_t>(i);
+        }
+        ChangingSource source(first, second);
+        MemoryScratchSpace scratch;
+        VectorSink plain;
+        AheadSink ahead;
+        ByteSink& sink = c.ahead ? static_cast<ByteSink&>(ahead) : static_cast<ByteSink&>(plain);
+        EXPECT_THROW(RleEncode(source, sink, {}, c.scratch ? &scratch : nullptr),
+                     RleInputChangedError)
+            << c.label;
+    }
+}
+
 TEST(RleLargeCounts, EmptyInputsEncodeAndDecodeToNothing) {
     MemorySource empty(nullptr, 0);
     VectorSink sink;
