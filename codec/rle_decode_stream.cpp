@@ -132,20 +132,22 @@ class DecodeOutput {
         return sink_.Written();
     }
 
-    // Runs fast passes while pass() accepts its counts, at most `limit` of them and never more
-    // than the buffered data and the output room allow; returns how many ran.
+    // Runs fast passes while pass() accepts its counts, at most `limit` of them; pass(limit,
+    // read, write, readEnd, writeEnd) moves read and write on through the buffered data and the
+    // output room, and must leave the byte at readEnd unread, so that the next pass runs. Returns
+    // how many ran.
     template <class Pass>
     std::size_t FastPasses(std::size_t limit, Pass&& pass) {
         std::size_t available = 0;
         const std::uint8_t* const data = data_.Buffered(available);
         std::size_t room = 0;
         std::uint8_t* const first = sink_.Room(room);
-        // A pass must leave data unread, so that the next one runs: at most available - 1 bytes.
-        limit = std::min({limit, available == 0 ? 0 : (available - 1) / kFastLiterals,
-                          room / (kFastLiterals + kFastRepeats)});
+        if (available == 0) {
+            return 0;
+        }
         const std::uint8_t* read = data;
         std::uint8_t* write = first;
-        const std::size_t done = pass(limit, read, write);
+        const std::size_t done = pass(limit, read, write, data + available - 1, first + room);
         if (done > 0) {
             last_ = read[-1];
         }
@@ -327,54 +329,61 @@ void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
         std::size_t done = 0;
         std::size_t usedRepeats = 0;
         if constexpr (Output::kCopies) {
-            done = output.FastPasses(
-                limit, [&](std::size_t n, const std::uint8_t*& read, std::uint8_t*& write) {
-                    const std::uint8_t* from = read;
-                    std::uint8_t* to = write;
-                    unsigned cl = c;
-                    unsigned rl = r;
-                    std::size_t k = 0;
-                    // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too; both
-                    // limits are the same power of two, so one comparison tests both counts.
-                    static_assert(Output::kFastLiterals == Output::kFastRepeats);
-                    const auto pass = [&](unsigned literalCount, unsigned repeatCount) {
-                        Copy16(to, from);
-                        to += literalCount;
-                        from += literalCount;
-                        Fill16(to, from[-1]);
-                        to += repeatCount;
-                    };
-                    if (shortPasses != nullptr) {
-                        ShortPasses state{from, to, cl, rl};
-                        k = shortPasses(lp, rp, n, state);
-                        from = state.from;
-                        to = state.to;
-                        cl = state.c;
-                        rl = state.r;
+            done = output.FastPasses(limit, [&](std::size_t n, const std::uint8_t*& read,
+                                                std::uint8_t*& write, const std::uint8_t* readEnd,
+                                                std::uint8_t* writeEnd) {
+                const std::uint8_t* from = read;
+                std::uint8_t* to = write;
+                unsigned cl = c;
+                unsigned rl = r;
+                std::size_t k = 0;
+                // cl - 1 wraps for cl = 0 (the terminator), so one test keeps it out too; both
+                // limits are the same power of two, so one comparison tests both counts.
+                static_assert(Output::kFastLiterals == Output::kFastRepeats);
+                const auto pass = [&](unsigned literalCount, unsigned repeatCount) {
+                    Copy16(to, from);
+                    to += literalCount;
+                    from += literalCount;
+                    Fill16(to, from[-1]);
+                    to += repeatCount;
+                };
+                if (shortPasses != nullptr) {
+                    ShortPasses state{from, readEnd, to, writeEnd, cl, rl};
+                    k = shortPasses(lp, rp, n, state);
+                    from = state.from;
+                    to = state.to;
+                    cl = state.c;
+                    rl = state.r;
+                }
+                // The passes below take up to kFastLiterals data bytes and twice as many
+                // output bytes each.
+                n = std::min({n,
+                              k + static_cast<std::size_t>(readEnd - from) / Output::kFastLiterals,
+                              k + static_cast<std::size_t>(writeEnd - to) /
+                                      (Output::kFastLiterals + Output::kFastRepeats)});
+                // Two passes per test while both are short.
+                for (; k + 1 < n; k += 2) {
+                    const unsigned c1 = lp[k];
+                    const unsigned r1 = rp[k];
+                    if ((((cl - 1) | rl) | ((c1 - 1) | r1)) >= Output::kFastLiterals) {
+                        break;
                     }
-                    // Two passes per test while both are short.
-                    for (; k + 1 < n; k += 2) {
-                        const unsigned c1 = lp[k];
-                        const unsigned r1 = rp[k];
-                        if ((((cl - 1) | rl) | ((c1 - 1) | r1)) >= Output::kFastLiterals) {
-                            break;
-                        }
-                        pass(cl, rl);
-                        pass(c1, r1);
-                        cl = lp[k + 1];
-                        rl = rp[k + 1];
-                    }
-                    for (; k < n && ((cl - 1) | rl) < Output::kFastLiterals; ++k) {
-                        pass(cl, rl);
-                        cl = lp[k];
-                        rl = rp[k];
-                    }
-                    c = static_cast<std::uint8_t>(cl);
-                    r = static_cast<std::uint8_t>(rl);
-                    read = from;
-                    write = to;
-                    return k;
-                });
+                    pass(cl, rl);
+                    pass(c1, r1);
+                    cl = lp[k + 1];
+                    rl = rp[k + 1];
+                }
+                for (; k < n && ((cl - 1) | rl) < Output::kFastLiterals; ++k) {
+                    pass(cl, rl);
+                    cl = lp[k];
+                    rl = rp[k];
+                }
+                c = static_cast<std::uint8_t>(cl);
+                r = static_cast<std::uint8_t>(rl);
+                read = from;
+                write = to;
+                return k;
+            });
         } else {
             done = output.FastPasses(lengthsBuffered,
                                      [&](std::size_t n, std::uint64_t left, std::uint64_t& literals,

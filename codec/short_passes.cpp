@@ -7,6 +7,11 @@
 
 #include <array>
 
+// GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace quob::rle_detail {
 
 namespace {
@@ -35,22 +40,100 @@ constexpr ShuffleTable kShuffles;
 #define QUOB_NO_SCALAR_PACKING __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
 
+#define QUOB_EXPAND_TARGET \
+    __attribute__((        \
+        target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi,bmi2,popcnt")))
+
+// One pass of at most 16 output bytes, if (c, r) is one and its bytes are within bounds.
+__attribute__((target("ssse3"), always_inline)) inline bool ShortPass(const std::uint8_t*& from,
+                                                                      std::uint8_t*& to,
+                                                                      const ShortPasses& bounds,
+                                                                      std::size_t c,
+                                                                      std::size_t r) {
+    // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
+    if (!(c - 1 < 16 && c + r <= 16 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
+          c + r <= static_cast<std::size_t>(bounds.toEnd - to))) {
+        return false;
+    }
+    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i shuffle = _mm_load_si128(
+        reinterpret_cast<const __m128i*>(kShuffles.bytes.data() + (c * 16 + r - 16) * 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
+    to += c + r;
+    from += c;
+    return true;
+}
+
+// Lane j of the result counts the bits set in literals[0, j]: one more than the index, among the
+// literal bytes, of output byte j's literal or, for a repeat, of the literal before it. With
+// kLessOne (only where bit 0 is set) the index itself.
+template <bool kLessOne>
+QUOB_EXPAND_TARGET inline __m512i LiteralIndex(std::uint64_t literals) {
+    // Lane j looks at byte j / 8 of the mask (every 128-bit lane holds all eight of them) and
+    // counts its bits up to j's own; the bytes before add their counts, summed by a multiply.
+    const __m512i byteOfLane = _mm512_set_epi64(
+        0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
+        0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0x0000000000000000);
+    const __m512i bitsUpToLane = _mm512_set1_epi64(static_cast<long long>(0xFF7F3F1F0F070301));
+    std::uint64_t perByte = literals - ((literals >> 1) & 0x5555555555555555);
+    perByte = (perByte & 0x3333333333333333) + ((perByte >> 2) & 0x3333333333333333);
+    perByte = (perByte + (perByte >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    std::uint64_t before = (perByte << 8) * 0x0101010101010101;
+    if constexpr (kLessOne) {
+        // Bit 0 is set, so bytes 1 to 7 count at least one bit before them and do not borrow;
+        // byte 0 counts none and takes 255, one less modulo 256.
+        before = (before - 0x0101010101010100) | 0xFF;
+    }
+    const __m512i own = _mm512_popcnt_epi8(_mm512_and_si512(
+        _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(literals)), byteOfLane),
+        bitsUpToLane));
+    return _mm512_add_epi8(
+        own, _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(before)), byteOfLane));
+}
+
+// Lane j of the result is the sum of lanes 0 to j of x, or 255 where that is more.
+QUOB_EXPAND_TARGET inline __m128i RunningSum(__m128i x) {
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 1));
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 2));
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 4));
+    return _mm_adds_epu8(x, _mm_slli_si128(x, 8));
+}
+
+// Eight lanes of 2^p, each the sum of two of the 16 byte positions p (64 or more add 0).
+QUOB_EXPAND_TARGET inline __m512i PowersOfTwo(__m128i positions) {
+    const __m512i one = _mm512_set1_epi64(1);
+    return _mm512_add_epi64(
+        _mm512_sllv_epi64(one, _mm512_cvtepu8_epi64(positions)),
+        _mm512_sllv_epi64(one, _mm512_cvtepu8_epi64(_mm_srli_si128(positions, 8))));
+}
+
+// The literal bytes' places among 64 output bytes: for every pass i in `lanes`, the bits from
+// starts[i] up to repeatStarts[i] (64 or more: to the end). The intervals never overlap, so their
+// union is the sum of the differences 2^repeatStart - 2^start, taken modulo 2^64.
+QUOB_EXPAND_TARGET inline std::uint64_t LiteralBits(__m128i starts, __m128i repeatStarts,
+                                                    __mmask16 lanes) {
+    const __m128i outside = _mm_set1_epi8(64);
+    starts = _mm_mask_mov_epi8(outside, lanes, starts);
+    repeatStarts = _mm_mask_mov_epi8(outside, lanes, repeatStarts);
+    const __m512i eight = _mm512_sub_epi64(PowersOfTwo(repeatStarts), PowersOfTwo(starts));
+    const __m256i four =
+        _mm256_add_epi64(_mm512_castsi512_si256(eight), _mm512_extracti64x4_epi64(eight, 1));
+    const __m128i two =
+        _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(two, _mm_unpackhi_epi64(two, two))));
+}
+
+}  // namespace
+
 __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPasses(
     const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n, ShortPasses& state) {
     const std::uint8_t* from = state.from;
     std::uint8_t* to = state.to;
     std::size_t c = state.c;
     std::size_t r = state.r;
-    const std::uint8_t* const table = kShuffles.bytes.data();
     std::size_t k = 0;
-    // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
-    for (; k < n && c - 1 < 16 && c + r <= 16; ++k) {
-        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i shuffle =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(table + (c * 16 + r - 16) * 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
-        to += c + r;
-        from += c;
+    for (; k < n && ShortPass(from, to, state, c, r); ++k) {
         c = lp[k];
         r = rp[k];
     }
@@ -61,10 +144,115 @@ __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPass
     return k;
 }
 
-}  // namespace
+// Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on up to 16
+// passes are taken from the count bytes as vectors: with T = c + r and E its running sum, the
+// passes that end within 64 output bytes are expanded together. Bytes 00 (the terminator) and FF
+// (a longer count) stop the expansion, as does a pass longer than 64 bytes; single passes fill
+// the gaps, and anything else is left to the caller.
+QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const std::uint8_t* lp,
+                                                                        const std::uint8_t* rp,
+                                                                        std::size_t n,
+                                                                        ShortPasses& state) {
+    const std::uint8_t* from = state.from;
+    std::uint8_t* to = state.to;
+    std::size_t c = state.c;
+    std::size_t r = state.r;
+    std::size_t k = 0;
+    const __m128i zero = _mm_setzero_si128();
+    while (k < n) {
+        // Sixteen passes at a time while they are all short and their output fits 128 bytes: a
+        // fixed step, so that each batch's loads need nothing of the batch before.
+        for (; k > 0 && k + 16 <= n; k += 16) {
+            const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
+            const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
+            const __m128i total = _mm_adds_epu8(lengths, repeats);
+            const __m128i end = RunningSum(total);
+            if ((_mm_cmpeq_epi8_mask(lengths, zero) |
+                 _mm_cmpgt_epu8_mask(end, _mm_set1_epi8(static_cast<char>(128)))) != 0) {
+                break;
+            }
+            const auto written = static_cast<std::size_t>(_mm_extract_epi8(end, 15));
+            const __m128i sums = _mm_sad_epu8(lengths, zero);
+            const auto used = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                              static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+            if (used > static_cast<std::size_t>(state.fromEnd - from) ||
+                written > static_cast<std::size_t>(state.toEnd - to)) {
+                break;
+            }
+            const __m128i starts = _mm_sub_epi8(end, total);
+            const __m128i repeatStarts = _mm_sub_epi8(end, repeats);
+            const std::uint64_t first = LiteralBits(starts, repeatStarts, 0xFFFF);
+            _mm512_storeu_si512(
+                to, _mm512_permutexvar_epi8(LiteralIndex<true>(first), _mm512_loadu_si512(from)));
+            if (written > 64) {
+                // The second 64 bytes, read from the last literal before them on.
+                const __m128i sixtyFour = _mm_set1_epi8(64);
+                const std::uint64_t second =
+                    LiteralBits(_mm_subs_epu8(starts, sixtyFour),
+                                _mm_subs_epu8(repeatStarts, sixtyFour), 0xFFFF);
+                const std::uint8_t* const last = from + _mm_popcnt_u64(first) - 1;
+                _mm512_storeu_si512(to + 64, _mm512_permutexvar_epi8(LiteralIndex<false>(second),
+                                                                     _mm512_loadu_si512(last)));
+            }
+            from += used;
+            to += written;
+        }
+        if (k > 0) {
+            c = lp[k - 1];
+            r = rp[k - 1];
+        }
+        if (k == n) {
+            break;
+        }
+        if (k > 0) {
+            const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
+            const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
+            const __m128i total = _mm_adds_epu8(lengths, repeats);
+            const __m128i end = RunningSum(total);
+            // A count byte FF makes its pass's sum saturate, so it never fits.
+            const std::uint32_t terminators = _mm_cmpeq_epi8_mask(lengths, zero);
+            const std::size_t left = n - k;
+            const std::uint32_t present = left >= 16 ? 0xFFFF : (std::uint32_t{1} << left) - 1;
+            const std::uint32_t fits = _mm_cmple_epu8_mask(end, _mm_set1_epi8(64));
+            const std::uint32_t ok = fits & present & ~terminators;
+            const auto m = static_cast<unsigned>(_tzcnt_u32(~ok));
+            if (m > 0) {
+                const auto lanes = static_cast<__mmask16>((std::uint32_t{1} << m) - 1);
+                const std::uint64_t literals =
+                    LiteralBits(_mm_sub_epi8(end, total), _mm_sub_epi8(end, repeats), lanes);
+                const auto used = static_cast<std::size_t>(_mm_popcnt_u64(literals));
+                const auto written = static_cast<std::size_t>(
+                    static_cast<std::uint8_t>(_mm_cvtsi128_si32(_mm_maskz_permutexvar_epi8(
+                        0xFFFF, _mm_set1_epi8(static_cast<char>(m - 1)), end))));
+                if (used <= static_cast<std::size_t>(state.fromEnd - from) &&
+                    written <= static_cast<std::size_t>(state.toEnd - to)) {
+                    _mm512_storeu_si512(to, _mm512_permutexvar_epi8(LiteralIndex<true>(literals),
+                                                                    _mm512_loadu_si512(from)));
+                    from += used;
+                    to += written;
+                    k += m;
+                    c = lp[k - 1];
+                    r = rp[k - 1];
+                    continue;
+                }
+            }
+        }
+        if (!ShortPass(from, to, state, c, r)) {
+            break;
+        }
+        c = lp[k];
+        r = rp[k];
+        ++k;
+    }
+    state.from = from;
+    state.to = to;
+    state.c = static_cast<unsigned>(c);
+    state.r = static_cast<unsigned>(r);
+    return k;
+}
 
 ShortPassesFunction ChosenShortPasses() {
-    return ActiveCodecPath() == CodecPath::kSse2 ? nullptr : RunShortPasses;
+    return ForActivePath<ShortPassesFunction>(nullptr, RunShortPasses, RunExpandedPasses);
 }
 
 }  // namespace quob::rle_detail

@@ -1,8 +1,10 @@
 #pragma once
 
-// The decoder's passes whose literal length c (1 to 16) and repeat count r fit one 16-byte store
-// together (c + r <= 16): each pass is one byte shuffle of the next 16 data bytes, chosen by c and
-// r from a table, and one store. Needs a byte shuffle, so it exists only on the wider paths.
+// The decoder's passes over short segments, on the wider paths. A pass whose literal length c
+// (1 to 16) and repeat count r fit one 16-byte store together (c + r <= 16) is one byte shuffle
+// of the next 16 data bytes, chosen by c and r from a table, and one store. With AVX-512, runs of
+// up to 16 passes whose output fits 64 bytes are expanded at once: their literal bytes are spread
+// to their places by mask and every repeat takes the literal before it.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +12,27 @@
 namespace quob::rle_detail {
 
 struct ShortPasses {
-    const std::uint8_t* from;  // next data byte; 16 may be read
-    std::uint8_t* to;          // next output byte; 16 may be written
-    unsigned c;                // the pass's counts in hand
+    const std::uint8_t* from;     // next data byte; 64 may be read
+    const std::uint8_t* fromEnd;  // the passes leave at least the byte here unread
+    std::uint8_t* to;             // next output byte; 64 may be written
+    std::uint8_t* toEnd;          // the passes write their output before this
+    unsigned c;                   // the pass's counts in hand
     unsigned r;
 };
 
 // Runs passes while they are short, at most n of them; pass k ends by taking lp[k] and rp[k] as
-// the next counts. Returns how many ran.
+// the next counts, and lp[0, n + 16) and rp[0, n + 16) may be read. Returns how many ran.
 using ShortPassesFunction = std::size_t (*)(const std::uint8_t* lp, const std::uint8_t* rp,
                                             std::size_t n, ShortPasses& state);
 
 // The function for the path in use; nullptr where there is none.
 ShortPassesFunction ChosenShortPasses();
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+std::size_t RunShortPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
+                           ShortPasses& state);
+std::size_t RunExpandedPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
+                              ShortPasses& state);
+#endif
 
 }  // namespace quob::rle_detail

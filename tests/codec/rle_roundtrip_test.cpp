@@ -203,6 +203,88 @@ ByteBuffer OddStream(std::mt19937& random) {
     return bytes;
 }
 
+// A stream of many passes, mostly short ones as dense inputs give, mixed with what a decoder
+// must not take in a batch: longer counts (FF chains), repeat counts of 0, a literal length 00 in
+// the middle, long passes. The data section is as long as the passes need, or shorter, or longer.
+ByteBuffer ManyPassesStream(std::mt19937& random, std::size_t passes, bool onlyShort) {
+    ByteBuffer lengths;
+    ByteBuffer repeats;
+    std::size_t literals = 0;
+    unsigned zeroCount = 0;
+    std::uniform_int_distribution<int> pick(0, 99);
+    const auto put = [](ByteBuffer& section, std::size_t c) {
+        section.insert(section.end(), c / 255, std::uint8_t{0xFF});
+        section.push_back(static_cast<std::uint8_t>(c % 255));
+    };
+    for (std::size_t k = 0; k < passes; ++k) {
+        const int kind = onlyShort ? 99 : pick(random);
+        std::size_t c = std::uniform_int_distribution<std::size_t>(1, 4)(random);
+        std::size_t r = std::uniform_int_distribution<std::size_t>(1, 4)(random);
+        if (kind < 8) {
+            c = std::uniform_int_distribution<std::size_t>(1, 80)(random);
+            r = std::uniform_int_distribution<std::size_t>(0, 80)(random);
+        } else if (kind < 10) {
+            r = 0;
+        } else if (kind < 11) {
+            c = 255 * std::uniform_int_distribution<std::size_t>(1, 2)(random);
+        } else if (kind < 12) {
+            r = std::uniform_int_distribution<std::size_t>(254, 600)(random);
+        } else if (kind < 13) {
+            c = 300;
+        }
+        if (c % 255 == 0 && ++zeroCount > 255) {
+            c = 1;
+        }
+        put(lengths, c);
+        put(repeats, r);
+        literals += c;
+    }
+    // Now and then a bare 00 among the lengths: the terminator comes early for the decoder.
+    if (!onlyShort && pick(random) < 10) {
+        lengths[std::uniform_int_distribution<std::size_t>(0, lengths.size() - 1)(random)] = 0;
+    }
+    ByteBuffer stream = lengths;
+    stream.insert(stream.begin(), static_cast<std::uint8_t>(std::min(zeroCount, 255u)));
+    stream.push_back(0);
+    stream.insert(stream.end(), repeats.begin(), repeats.end());
+    const int ending = onlyShort ? 99 : pick(random);
+    const std::size_t dataSize = ending < 10   ? literals / 2
+                                 : ending < 20 ? literals + 1000
+                                               : literals;
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    for (std::size_t j = 0; j < dataSize; ++j) {
+        stream.push_back(static_cast<std::uint8_t>(anyByte(random)));
+    }
+    return stream;
+}
+
+TEST(RleRoundTrip, ManyShortPassesOfAnyShapeDecodeLikeTheModel) {
+    std::mt19937 random(2718);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Every third stream only of short passes, so that batches of them run up to the ends of
+        // what is buffered, which reads of odd sizes put anywhere.
+        const ByteBuffer stream = ManyPassesStream(
+            random, std::uniform_int_distribution<std::size_t>(1, 200000)(random), round % 3 == 0);
+        const auto expected = test::ModelDecode(stream);
+        MemorySource inPlace(stream.data(), stream.size());
+        TrickleSource copied(stream, 70001);
+        TrickleSource trickled(stream,
+                               std::uniform_int_distribution<std::size_t>(500, 5000)(random));
+        for (ByteSource* source :
+             {static_cast<ByteSource*>(&inPlace), static_cast<ByteSource*>(&copied),
+              static_cast<ByteSource*>(&trickled)}) {
+            VectorSink decoded;
+            if (expected) {
+                ASSERT_EQ(RleDecode(*source, decoded), expected->size());
+                ASSERT_EQ(decoded.bytes, *expected);
+            } else {
+                ASSERT_THROW(RleDecode(*source, decoded), RleStreamError);
+            }
+        }
+    }
+}
+
 TEST(RleRoundTrip, ArbitraryBytesDecodeOrFailExactlyLikeTheModel) {
     std::mt19937 random(4242);
     int decoded = 0;
