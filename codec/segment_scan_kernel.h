@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/segment_scan.h"
 
@@ -110,6 +111,25 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
             valid = bytes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bytes) - 1;
         }
         const std::uint64_t triple = equal & ((equal >> 1) | (equalAfter << 63));
+        if (!inRun && triple == 0) {
+            // No long run starts here and none goes on into the block: no edge, and every
+            // byte is a literal (the common block of inputs with few runs).
+            previousEqual = equal;
+            keepNext = 0;
+            if (valid == ~std::uint64_t{0}) {
+                dataSize += 64;
+                if constexpr (kData) {
+                    std::memcpy(da, q, 64);
+                    da += 64;
+                }
+            } else {
+                dataSize += static_cast<std::uint64_t>(Ops::Count(valid));
+                if constexpr (kData) {
+                    da = Ops::Compact(q, valid, da);
+                }
+            }
+            continue;
+        }
         const std::uint64_t equalBefore = (equal << 1) | (previousEqual >> 63);
         const std::uint64_t equalTwoBefore = (equal << 2) | (previousEqual >> 62);
         previousEqual = equal;
