@@ -8,6 +8,7 @@
 
 #include "tests/support/cli_runner.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 namespace quob::test {
@@ -148,6 +149,47 @@ TEST(CliRle, WritesIntoAFifoAndLeavesItInPlace) {
     ASSERT_EQ(::lstat((scratch / "link").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(EntryNames(scratch.Path()), (std::set<std::string>{"bad", "fifo", "in", "link"}));
+#endif
+}
+
+// Output into a pipe whose reader goes away: with SIGPIPE ignored (a shell's trap, nohup) the
+// write fails, and the tool must say so and fail, whether the reader took nothing or some.
+TEST(CliRle, AReaderThatGoesAwayIsAFailedWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "SIGPIPE does not exist on Windows";
+#else
+    TempFolder scratch;
+    // 48 MiB of output from a small stream (segments of one literal and 254 repeats): several
+    // of the blocks the writer hands on.
+    const std::size_t segments = (std::size_t{48} << 20) / 255;
+    const std::string stream = std::string(1, '\0') + std::string(segments, '\x01') +
+                               std::string(1, '\0') + std::string(segments, '\xFE') +
+                               std::string(segments, 'A');
+    WriteFile(scratch / "s", stream);
+    for (const std::size_t taken : {std::size_t{0}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(taken);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ProcessLaunch launch;
+        launch.program = "/bin/sh";
+        launch.args = {"-c", "trap '' PIPE; exec \"$0\" rle decode \"$1\" -", QuobBinary(),
+                       scratch / "s"};
+        launch.stdoutFd = ends[1];
+        launch.parentFd = ends[0];
+        launch.stderrPath = scratch / "err";
+        const pid_t pid = StartProcess(launch);
+        ::close(ends[1]);
+        std::string block(64 << 10, '\0');
+        for (std::size_t got = 0; got < taken;) {
+            const ssize_t n = ::read(ends[0], block.data(), block.size());
+            ASSERT_GT(n, 0);
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(ends[0]);
+        EXPECT_EQ(WaitProcess(pid), 1);
+        EXPECT_NE(ReadFile(scratch / "err").find("стандартный вывод"), std::string::npos)
+            << ReadFile(scratch / "err");
+    }
 #endif
 }
 
