@@ -61,7 +61,6 @@ bool IsStreamOutput(const std::string& path) {
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (path == "-") {
         sink_ = std::make_unique<FdSink>(StandardOutputFd(), kStandardOutputName);
-        WriteThroughAThreadIntoAPipe(StandardOutputFd());
         return;
     }
     PublishRules rules;
@@ -72,23 +71,13 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     if (IsStreamOutput(followed)) {
         stream_ = OpenStreamForWriting(followed);
         sink_ = std::make_unique<FdSink>(stream_.Get(), path);
-        WriteThroughAThreadIntoAPipe(stream_.Get());
         return;
     }
     temporary_ = std::make_unique<PendingFile>(path, rules);
     sink_ = std::make_unique<FdSink>(temporary_->Fd(), path);
 }
 
-void AtomicOutput::WriteThroughAThreadIntoAPipe(int fd) {
-    if (FactsOf(fd, path_ == "-" ? kStandardOutputName : path_).isPipe) {
-        pipe_ = std::make_unique<PipeSink>(*sink_);
-    }
-}
-
 void AtomicOutput::Commit() {
-    if (pipe_) {
-        pipe_->Flush();
-    }
     sink_->Flush();
     if (stream_.Get() >= 0) {
         stream_.Close(path_);

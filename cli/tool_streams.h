@@ -8,7 +8,6 @@
 
 #include "codec/rle_stream.h"
 #include "platform/fd_io.h"
-#include "platform/pipe_sink.h"
 #include "platform/published_file.h"
 
 namespace quob::cli {
@@ -45,18 +44,14 @@ bool IsStreamOutput(const std::string& path);
 class AtomicOutput {
   public:
     explicit AtomicOutput(const std::string& path);
-    ByteSink& Sink() { return pipe_ ? static_cast<ByteSink&>(*pipe_) : *sink_; }
+    ByteSink& Sink() { return *sink_; }
     void Commit();
 
   private:
-    // Into a pipe, the writes go through a thread of their own.
-    void WriteThroughAThreadIntoAPipe(int fd);
-
     std::string path_;
     UniqueFd stream_;                         // a FIFO or device named by the path
     std::unique_ptr<PendingFile> temporary_;  // none for a stream output
     std::unique_ptr<FdSink> sink_;
-    std::unique_ptr<PipeSink> pipe_;  // destroyed first: its thread writes to sink_
 };
 
 }  // namespace quob::cli

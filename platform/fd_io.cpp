@@ -118,7 +118,6 @@ OpenFileFacts FactsOf(int fd, const std::string& pathForMessages) {
     OpenFileFacts facts;
     facts.isFolder = S_ISDIR(info.st_mode);
     facts.isRegular = S_ISREG(info.st_mode);
-    facts.isPipe = S_ISFIFO(info.st_mode);
     if (facts.isRegular) {
         const off_t position = ::lseek(fd, 0, SEEK_CUR);
         facts.size = static_cast<std::uint64_t>(info.st_size);

@@ -58,8 +58,6 @@ struct OpenFileFacts {
     std::uint64_t size = 0;
     // The current offset of a regular file.
     std::uint64_t position = 0;
-    // A pipe or FIFO (on Windows never said: its writes stay on the calling thread).
-    bool isPipe = false;
 };
 OpenFileFacts FactsOf(int fd, const std::string& pathForMessages);
 

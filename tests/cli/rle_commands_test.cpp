@@ -159,8 +159,8 @@ TEST(CliRle, AReaderThatGoesAwayIsAFailedWrite) {
     GTEST_SKIP() << "SIGPIPE does not exist on Windows";
 #else
     TempFolder scratch;
-    // 48 MiB of output from a small stream (segments of one literal and 254 repeats): several
-    // of the blocks the writer hands on.
+    // 48 MiB of output from a small stream (segments of one literal and 254 repeats): far more
+    // than a pipe holds.
     const std::size_t segments = (std::size_t{48} << 20) / 255;
     const std::string stream = std::string(1, '\0') + std::string(segments, '\x01') +
                                std::string(1, '\0') + std::string(segments, '\xFE') +
