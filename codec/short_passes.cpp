@@ -64,6 +64,27 @@ __attribute__((target("ssse3"), always_inline)) inline bool ShortPass(const std:
     return true;
 }
 
+// One pass whose counts are one byte each (c of 1 to 254, r up to 254), in 64-byte stores, if its
+// bytes are within bounds.
+QUOB_EXPAND_TARGET inline bool WidePass(const std::uint8_t*& from, std::uint8_t*& to,
+                                        const ShortPasses& bounds, std::size_t c, std::size_t r) {
+    if (!(c - 1 < 254 && r < 255 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
+          c + r <= static_cast<std::size_t>(bounds.toEnd - to))) {
+        return false;
+    }
+    for (std::size_t j = 0; j < c; j += 64) {
+        _mm512_storeu_si512(to + j, _mm512_loadu_si512(from + j));
+    }
+    to += c;
+    from += c;
+    const __m512i repeated = _mm512_set1_epi8(static_cast<char>(from[-1]));
+    for (std::size_t j = 0; j < r; j += 64) {
+        _mm512_storeu_si512(to + j, repeated);
+    }
+    to += r;
+    return true;
+}
+
 // Lane j of the result counts the bits set in literals[0, j]: one more than the index, among the
 // literal bytes, of output byte j's literal or, for a repeat, of the literal before it. With
 // kLessOne (only where bit 0 is set) the index itself.
@@ -144,6 +165,8 @@ __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPass
     return k;
 }
 
+constexpr unsigned kFewestExpanded = 3;
+
 // Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on up to 16
 // passes are taken from the count bytes as vectors: with T = c + r and E its running sum, the
 // passes that end within 64 output bytes are expanded together. Bytes 00 (the terminator) and FF
@@ -160,15 +183,16 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
     std::size_t k = 0;
     const __m128i zero = _mm_setzero_si128();
     while (k < n) {
-        // Sixteen passes at a time while they are all short and their output fits 128 bytes: a
-        // fixed step, so that each batch's loads need nothing of the batch before.
+        // Sixteen passes at a time while their output fits 254 bytes, in 64-byte windows: a fixed
+        // step, so that each batch's loads need nothing of the batch before.
         for (; k > 0 && k + 16 <= n; k += 16) {
             const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
             const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
             const __m128i total = _mm_adds_epu8(lengths, repeats);
             const __m128i end = RunningSum(total);
+            // 255 is where the sums saturate.
             if ((_mm_cmpeq_epi8_mask(lengths, zero) |
-                 _mm_cmpgt_epu8_mask(end, _mm_set1_epi8(static_cast<char>(128)))) != 0) {
+                 _mm_cmpeq_epi8_mask(end, _mm_set1_epi8(static_cast<char>(255)))) != 0) {
                 break;
             }
             const auto written = static_cast<std::size_t>(_mm_extract_epi8(end, 15));
@@ -184,15 +208,19 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
             const std::uint64_t first = LiteralBits(starts, repeatStarts, 0xFFFF);
             _mm512_storeu_si512(
                 to, _mm512_permutexvar_epi8(LiteralIndex<true>(first), _mm512_loadu_si512(from)));
-            if (written > 64) {
-                // The second 64 bytes, read from the last literal before them on.
-                const __m128i sixtyFour = _mm_set1_epi8(64);
-                const std::uint64_t second =
-                    LiteralBits(_mm_subs_epu8(starts, sixtyFour),
-                                _mm_subs_epu8(repeatStarts, sixtyFour), 0xFFFF);
-                const std::uint8_t* const last = from + _mm_popcnt_u64(first) - 1;
-                _mm512_storeu_si512(to + 64, _mm512_permutexvar_epi8(LiteralIndex<false>(second),
-                                                                     _mm512_loadu_si512(last)));
+            auto before = static_cast<std::size_t>(_mm_popcnt_u64(first));
+            for (std::size_t window = 64; window < written; window += 64) {
+                // The next 64 bytes, read from the last literal before them on.
+                const __m128i shift = _mm_set1_epi8(static_cast<char>(window));
+                const std::uint64_t bits = LiteralBits(_mm_subs_epu8(starts, shift),
+                                                       _mm_subs_epu8(repeatStarts, shift), 0xFFFF);
+                // Index 64 is taken when all 64 bytes are literals: two tables of 64.
+                const std::uint8_t* const last = from + before - 1;
+                _mm512_storeu_si512(
+                    to + window,
+                    _mm512_permutex2var_epi8(_mm512_loadu_si512(last), LiteralIndex<false>(bits),
+                                             _mm512_loadu_si512(last + 64)));
+                before += static_cast<std::size_t>(_mm_popcnt_u64(bits));
             }
             from += used;
             to += written;
@@ -216,7 +244,8 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
             const std::uint32_t fits = _mm_cmple_epu8_mask(end, _mm_set1_epi8(64));
             const std::uint32_t ok = fits & present & ~terminators;
             const auto m = static_cast<unsigned>(_tzcnt_u32(~ok));
-            if (m > 0) {
+            // Fewer passes than this go faster one by one.
+            if (m >= kFewestExpanded) {
                 const auto lanes = static_cast<__mmask16>((std::uint32_t{1} << m) - 1);
                 const std::uint64_t literals =
                     LiteralBits(_mm_sub_epi8(end, total), _mm_sub_epi8(end, repeats), lanes);
@@ -237,7 +266,7 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
                 }
             }
         }
-        if (!ShortPass(from, to, state, c, r)) {
+        if (!WidePass(from, to, state, c, r)) {
             break;
         }
         c = lp[k];

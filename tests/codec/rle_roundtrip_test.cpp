@@ -206,7 +206,14 @@ ByteBuffer OddStream(std::mt19937& random) {
 // A stream of many passes, mostly short ones as dense inputs give, mixed with what a decoder
 // must not take in a batch: longer counts (FF chains), repeat counts of 0, a literal length 00 in
 // the middle, long passes. The data section is as long as the passes need, or shorter, or longer.
-ByteBuffer ManyPassesStream(std::mt19937& random, std::size_t passes, bool onlyShort) {
+enum class PassShapes {
+    kAny,       // mostly short, mixed with everything a batch must not take
+    kShort,     // only short passes: batches run up to the ends of what is buffered
+    kLiterals,  // literal stretches, few repeats: whole 64-byte windows of literals
+};
+
+ByteBuffer ManyPassesStream(std::mt19937& random, std::size_t passes, PassShapes shapes) {
+    const bool onlyShort = shapes != PassShapes::kAny;
     ByteBuffer lengths;
     ByteBuffer repeats;
     std::size_t literals = 0;
@@ -220,6 +227,11 @@ ByteBuffer ManyPassesStream(std::mt19937& random, std::size_t passes, bool onlyS
         const int kind = onlyShort ? 99 : pick(random);
         std::size_t c = std::uniform_int_distribution<std::size_t>(1, 4)(random);
         std::size_t r = std::uniform_int_distribution<std::size_t>(1, 4)(random);
+        if (shapes == PassShapes::kLiterals) {
+            // Sixteen of them fill about 200 bytes, mostly without a repeat.
+            c = std::uniform_int_distribution<std::size_t>(6, 14)(random);
+            r = pick(random) < 80 ? 0 : 2;
+        }
         if (kind < 8) {
             c = std::uniform_int_distribution<std::size_t>(1, 80)(random);
             r = std::uniform_int_distribution<std::size_t>(0, 80)(random);
@@ -262,10 +274,13 @@ TEST(RleRoundTrip, ManyShortPassesOfAnyShapeDecodeLikeTheModel) {
     std::mt19937 random(2718);
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
-        // Every third stream only of short passes, so that batches of them run up to the ends of
-        // what is buffered, which reads of odd sizes put anywhere.
+        // Streams only of short passes, so that batches of them run up to the ends of what is
+        // buffered, which reads of odd sizes put anywhere.
+        const PassShapes shapes = round % 3 == 0   ? PassShapes::kShort
+                                  : round % 3 == 1 ? PassShapes::kLiterals
+                                                   : PassShapes::kAny;
         const ByteBuffer stream = ManyPassesStream(
-            random, std::uniform_int_distribution<std::size_t>(1, 200000)(random), round % 3 == 0);
+            random, std::uniform_int_distribution<std::size_t>(1, 200000)(random), shapes);
         const auto expected = test::ModelDecode(stream);
         MemorySource inPlace(stream.data(), stream.size());
         TrickleSource copied(stream, 70001);
