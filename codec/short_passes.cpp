@@ -167,11 +167,12 @@ __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPass
 
 constexpr unsigned kFewestExpanded = 3;
 
-// Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on up to 16
-// passes are taken from the count bytes as vectors: with T = c + r and E its running sum, the
-// passes that end within 64 output bytes are expanded together. Bytes 00 (the terminator) and FF
-// (a longer count) stop the expansion, as does a pass longer than 64 bytes; single passes fill
-// the gaps, and anything else is left to the caller.
+// Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on passes are
+// taken from the count bytes as vectors: with T = c + r and E its running sum, sixteen passes at
+// a time while E stays below 255, or else those that end within the first 64 output bytes when
+// there are at least kFewestExpanded of them. Bytes 00 (the terminator) and FF (a longer count,
+// whose sum saturates) stop a batch; single passes of one-byte counts fill the gaps, and anything
+// else is left to the caller.
 QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const std::uint8_t* lp,
                                                                         const std::uint8_t* rp,
                                                                         std::size_t n,

@@ -1,10 +1,12 @@
 #pragma once
 
-// The decoder's passes over short segments, on the wider paths. A pass whose literal length c
-// (1 to 16) and repeat count r fit one 16-byte store together (c + r <= 16) is one byte shuffle
-// of the next 16 data bytes, chosen by c and r from a table, and one store. With AVX-512, runs of
-// up to 16 passes whose output fits 64 bytes are expanded at once: their literal bytes are spread
-// to their places by mask and every repeat takes the literal before it.
+// The decoder's passes over short segments, on the wider paths. With AVX2, a pass whose literal
+// length c (1 to 16) and repeat count r fit one 16-byte store together (c + r <= 16) is one byte
+// shuffle of the next 16 data bytes, chosen by c and r from a table, and one store. With AVX-512,
+// sixteen passes whose output fits 254 bytes are expanded at once, 64 output bytes at a time:
+// the literal bytes' places are a mask, and each output byte takes the data byte that the mask's
+// bit count up to it names (a repeat the literal before it); other passes of one-byte counts go
+// one by one in 64-byte stores.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +14,9 @@
 namespace quob::rle_detail {
 
 struct ShortPasses {
-    const std::uint8_t* from;     // next data byte; 64 may be read
+    const std::uint8_t* from;     // next data byte; up to fromEnd + 127 may be read
     const std::uint8_t* fromEnd;  // the passes leave at least the byte here unread
-    std::uint8_t* to;             // next output byte; 64 may be written
+    std::uint8_t* to;             // next output byte; up to toEnd + 63 may be written
     std::uint8_t* toEnd;          // the passes write their output before this
     unsigned c;                   // the pass's counts in hand
     unsigned r;
