@@ -56,9 +56,9 @@ bool CodecPathAvailable(CodecPath path) {
                    __builtin_cpu_supports("popcnt");
         case CodecPath::kAvx512:
             return CodecPathAvailable(CodecPath::kAvx2) && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("avx512bitalg");
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg");
         case CodecPath::kSse2:
             break;
     }

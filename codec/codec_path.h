@@ -9,7 +9,7 @@ namespace quob {
 enum class CodecPath {
     kSse2,    // any x86-64 CPU, and the plain loops elsewhere
     kAvx2,    // AVX2 with BMI2
-    kAvx512,  // AVX-512 BW, VBMI2 and BITALG
+    kAvx512,  // AVX-512 BW, DQ, VBMI2 and BITALG
 };
 
 inline constexpr const char* kCodecPathVariable = "QUOB_CODEC_PATH";

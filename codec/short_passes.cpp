@@ -40,9 +40,10 @@ constexpr ShuffleTable kShuffles;
 #define QUOB_NO_SCALAR_PACKING __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
 
-#define QUOB_EXPAND_TARGET \
-    __attribute__((        \
-        target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi,bmi2,popcnt")))
+#define QUOB_EXPAND_TARGET                                                                        \
+    __attribute__((                                                                               \
+        target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi,bmi2," \
+               "popcnt")))
 
 // One pass of at most 16 output bytes, if (c, r) is one and its bytes are within bounds.
 __attribute__((target("ssse3"), always_inline)) inline bool ShortPass(const std::uint8_t*& from,
@@ -87,7 +88,7 @@ QUOB_EXPAND_TARGET inline bool WidePass(const std::uint8_t*& from, std::uint8_t*
 
 // Lane j of the result counts the bits set in literals[0, j]: one more than the index, among the
 // literal bytes, of output byte j's literal or, for a repeat, of the literal before it. With
-// kLessOne (only where bit 0 is set) the index itself.
+// kLessOne the index itself (lanes that count none take 255).
 template <bool kLessOne>
 QUOB_EXPAND_TARGET inline __m512i LiteralIndex(std::uint64_t literals) {
     // Lane j looks at byte j / 8 of the mask (every 128-bit lane holds all eight of them) and
@@ -96,20 +97,16 @@ QUOB_EXPAND_TARGET inline __m512i LiteralIndex(std::uint64_t literals) {
         0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
         0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0x0000000000000000);
     const __m512i bitsUpToLane = _mm512_set1_epi64(static_cast<long long>(0xFF7F3F1F0F070301));
-    std::uint64_t perByte = literals - ((literals >> 1) & 0x5555555555555555);
-    perByte = (perByte & 0x3333333333333333) + ((perByte >> 2) & 0x3333333333333333);
-    perByte = (perByte + (perByte >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    std::uint64_t before = (perByte << 8) * 0x0101010101010101;
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(literals));
+    // Each byte's own count, then by a multiply the counts of the bytes before it.
+    __m512i before =
+        _mm512_mullo_epi64(_mm512_popcnt_epi8(mask), _mm512_set1_epi64(0x0101010101010100));
     if constexpr (kLessOne) {
-        // Bit 0 is set, so bytes 1 to 7 count at least one bit before them and do not borrow;
-        // byte 0 counts none and takes 255, one less modulo 256.
-        before = (before - 0x0101010101010100) | 0xFF;
+        before = _mm512_sub_epi8(before, _mm512_set1_epi8(1));
     }
-    const __m512i own = _mm512_popcnt_epi8(_mm512_and_si512(
-        _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(literals)), byteOfLane),
-        bitsUpToLane));
-    return _mm512_add_epi8(
-        own, _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(before)), byteOfLane));
+    const __m512i own =
+        _mm512_popcnt_epi8(_mm512_and_si512(_mm512_shuffle_epi8(mask, byteOfLane), bitsUpToLane));
+    return _mm512_add_epi8(own, _mm512_shuffle_epi8(before, byteOfLane));
 }
 
 // Lane j of the result is the sum of lanes 0 to j of x, or 255 where that is more.
