@@ -49,6 +49,25 @@ QUOB_SCAN_TARGET inline void EmitCountsThroughMemory(std::uint64_t edges, unsign
     Ops::Split(d + from, k - from, evenIsStart, lengths, repeats);
 }
 
+// Counts the block's bytes whose bit is set in keep as literals and, with kData, appends them;
+// a block kept whole is a plain copy.
+template <class Ops, bool kData>
+QUOB_SCAN_TARGET inline void TakeLiterals(const std::uint8_t* q, std::uint64_t keep,
+                                          std::uint64_t& dataSize, std::uint8_t*& da) {
+    if (keep == ~std::uint64_t{0}) {
+        dataSize += 64;
+        if constexpr (kData) {
+            std::memcpy(da, q, 64);
+            da += 64;
+        }
+        return;
+    }
+    dataSize += static_cast<std::uint64_t>(Ops::Count(keep));
+    if constexpr (kData) {
+        da = Ops::Compact(q, keep, da);
+    }
+}
+
 // Scans the blocks of p[0, length) at input offset base; see ScanWindowFunction.
 //
 // With E[j] = (byte j equals byte j + 1), a long run starts where E[j] and E[j + 1] hold but
@@ -116,18 +135,7 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
             // byte is a literal (the common block of inputs with few runs).
             previousEqual = equal;
             keepNext = 0;
-            if (valid == ~std::uint64_t{0}) {
-                dataSize += 64;
-                if constexpr (kData) {
-                    std::memcpy(da, q, 64);
-                    da += 64;
-                }
-            } else {
-                dataSize += static_cast<std::uint64_t>(Ops::Count(valid));
-                if constexpr (kData) {
-                    da = Ops::Compact(q, valid, da);
-                }
-            }
+            TakeLiterals<Ops, kData>(q, valid, dataSize, da);
             continue;
         }
         const std::uint64_t equalBefore = (equal << 1) | (previousEqual >> 63);
@@ -182,10 +190,7 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
             }
             inRun ^= (k & 1) != 0;
         }
-        dataSize += keep == ~std::uint64_t{0} ? 64 : static_cast<std::uint64_t>(Ops::Count(keep));
-        if constexpr (kData) {
-            da = Ops::Compact(q, keep, da);
-        }
+        TakeLiterals<Ops, kData>(q, keep, dataSize, da);
     }
 
     state.lastEdge = lastEdge;

@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 // GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised values.
@@ -44,26 +45,6 @@ constexpr ShuffleTable kShuffles;
     __attribute__((                                                                               \
         target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512bitalg,bmi,bmi2," \
                "popcnt")))
-
-// One pass of at most 16 output bytes, if (c, r) is one and its bytes are within bounds.
-__attribute__((target("ssse3"), always_inline)) inline bool ShortPass(const std::uint8_t*& from,
-                                                                      std::uint8_t*& to,
-                                                                      const ShortPasses& bounds,
-                                                                      std::size_t c,
-                                                                      std::size_t r) {
-    // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
-    if (!(c - 1 < 16 && c + r <= 16 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
-          c + r <= static_cast<std::size_t>(bounds.toEnd - to))) {
-        return false;
-    }
-    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i shuffle = _mm_load_si128(
-        reinterpret_cast<const __m128i*>(kShuffles.bytes.data() + (c * 16 + r - 16) * 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
-    to += c + r;
-    from += c;
-    return true;
-}
 
 // One pass whose counts are one byte each (c of 1 to 254, r up to 254), in 64-byte stores, if its
 // bytes are within bounds.
@@ -142,16 +123,25 @@ QUOB_EXPAND_TARGET inline std::uint64_t LiteralBits(__m128i starts, __m128i repe
         _mm_cvtsi128_si64(_mm_add_epi64(two, _mm_unpackhi_epi64(two, two))));
 }
 
-}  // namespace
-
 __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPasses(
     const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n, ShortPasses& state) {
     const std::uint8_t* from = state.from;
     std::uint8_t* to = state.to;
     std::size_t c = state.c;
     std::size_t r = state.r;
+    // A pass takes at most 16 data bytes and writes at most 16.
+    n = std::min({n, static_cast<std::size_t>(state.fromEnd - from) / 16,
+                  static_cast<std::size_t>(state.toEnd - to) / 16});
+    const std::uint8_t* const table = kShuffles.bytes.data();
     std::size_t k = 0;
-    for (; k < n && ShortPass(from, to, state, c, r); ++k) {
+    // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
+    for (; k < n && c - 1 < 16 && c + r <= 16; ++k) {
+        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i shuffle =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(table + (c * 16 + r - 16) * 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
+        to += c + r;
+        from += c;
         c = lp[k];
         r = rp[k];
     }
@@ -160,6 +150,23 @@ __attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPass
     state.c = static_cast<unsigned>(c);
     state.r = static_cast<unsigned>(r);
     return k;
+}
+
+// Sixteen passes' count bytes from lp and rp, with T = c + r and E its running sum.
+struct Batch {
+    __m128i lengths;
+    __m128i repeats;
+    __m128i total;
+    __m128i end;
+};
+
+QUOB_EXPAND_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint8_t* rp) {
+    Batch batch;
+    batch.lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp));
+    batch.repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp));
+    batch.total = _mm_adds_epu8(batch.lengths, batch.repeats);
+    batch.end = RunningSum(batch.total);
+    return batch;
 }
 
 constexpr unsigned kFewestExpanded = 3;
@@ -184,10 +191,7 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
         // Sixteen passes at a time while their output fits 254 bytes, in 64-byte windows: a fixed
         // step, so that each batch's loads need nothing of the batch before.
         for (; k > 0 && k + 16 <= n; k += 16) {
-            const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
-            const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
-            const __m128i total = _mm_adds_epu8(lengths, repeats);
-            const __m128i end = RunningSum(total);
+            const auto [lengths, repeats, total, end] = LoadBatch(lp + k - 1, rp + k - 1);
             // 255 is where the sums saturate.
             if ((_mm_cmpeq_epi8_mask(lengths, zero) |
                  _mm_cmpeq_epi8_mask(end, _mm_set1_epi8(static_cast<char>(255)))) != 0) {
@@ -231,10 +235,7 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
             break;
         }
         if (k > 0) {
-            const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp + k - 1));
-            const __m128i repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp + k - 1));
-            const __m128i total = _mm_adds_epu8(lengths, repeats);
-            const __m128i end = RunningSum(total);
+            const auto [lengths, repeats, total, end] = LoadBatch(lp + k - 1, rp + k - 1);
             // A count byte FF makes its pass's sum saturate, so it never fits.
             const std::uint32_t terminators = _mm_cmpeq_epi8_mask(lengths, zero);
             const std::size_t left = n - k;
@@ -277,6 +278,8 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
     state.r = static_cast<unsigned>(r);
     return k;
 }
+
+}  // namespace
 
 ShortPassesFunction ChosenShortPasses() {
     return ForActivePath<ShortPassesFunction>(nullptr, RunShortPasses, RunExpandedPasses);

@@ -30,11 +30,4 @@ using ShortPassesFunction = std::size_t (*)(const std::uint8_t* lp, const std::u
 // The function for the path in use; nullptr where there is none.
 ShortPassesFunction ChosenShortPasses();
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-std::size_t RunShortPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
-                           ShortPasses& state);
-std::size_t RunExpandedPasses(const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n,
-                              ShortPasses& state);
-#endif
-
 }  // namespace quob::rle_detail
