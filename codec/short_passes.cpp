@@ -90,14 +90,6 @@ QUOB_EXPAND_TARGET inline __m512i LiteralIndex(std::uint64_t literals) {
     return _mm512_add_epi8(own, _mm512_shuffle_epi8(before, byteOfLane));
 }
 
-// Lane j of the result is the sum of lanes 0 to j of x, or 255 where that is more.
-QUOB_EXPAND_TARGET inline __m128i RunningSum(__m128i x) {
-    x = _mm_adds_epu8(x, _mm_slli_si128(x, 1));
-    x = _mm_adds_epu8(x, _mm_slli_si128(x, 2));
-    x = _mm_adds_epu8(x, _mm_slli_si128(x, 4));
-    return _mm_adds_epu8(x, _mm_slli_si128(x, 8));
-}
-
 // Eight lanes of 2^p, each the sum of two of the 16 byte positions p (64 or more add 0).
 QUOB_EXPAND_TARGET inline __m512i PowersOfTwo(__m128i positions) {
     const __m512i one = _mm512_set1_epi64(1);
@@ -123,33 +115,64 @@ QUOB_EXPAND_TARGET inline std::uint64_t LiteralBits(__m128i starts, __m128i repe
         _mm_cvtsi128_si64(_mm_add_epi64(two, _mm_unpackhi_epi64(two, two))));
 }
 
-__attribute__((target("ssse3"))) QUOB_NO_SCALAR_PACKING std::size_t RunShortPasses(
-    const std::uint8_t* lp, const std::uint8_t* rp, std::size_t n, ShortPasses& state) {
-    const std::uint8_t* from = state.from;
-    std::uint8_t* to = state.to;
-    std::size_t c = state.c;
-    std::size_t r = state.r;
-    // A pass takes at most 16 data bytes and writes at most 16.
-    n = std::min({n, static_cast<std::size_t>(state.fromEnd - from) / 16,
-                  static_cast<std::size_t>(state.toEnd - to) / 16});
-    const std::uint8_t* const table = kShuffles.bytes.data();
-    std::size_t k = 0;
-    // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
-    for (; k < n && c - 1 < 16 && c + r <= 16; ++k) {
-        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i shuffle =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(table + (c * 16 + r - 16) * 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
-        to += c + r;
-        from += c;
-        c = lp[k];
-        r = rp[k];
+#define QUOB_BATCH_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+// The literal bits among 64 output bytes as LiteralBits gives them, for all sixteen passes, four
+// 64-bit lanes at a time.
+QUOB_BATCH_TARGET inline std::uint64_t LiteralBitsAvx2(__m128i starts, __m128i repeatStarts) {
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i s = _mm256_broadcastsi128_si256(starts);
+    const __m256i rs = _mm256_broadcastsi128_si256(repeatStarts);
+    __m256i sum = _mm256_setzero_si256();
+    for (int g = 0; g < 16; g += 4) {
+        // Bytes g to g + 3, one to each 64-bit lane.
+        const char z = -1;
+        const __m256i pick =
+            _mm256_setr_epi8(static_cast<char>(g), z, z, z, z, z, z, z, static_cast<char>(g + 1), z,
+                             z, z, z, z, z, z, static_cast<char>(g + 2), z, z, z, z, z, z, z,
+                             static_cast<char>(g + 3), z, z, z, z, z, z, z);
+        sum = _mm256_add_epi64(
+            sum, _mm256_sub_epi64(_mm256_sllv_epi64(one, _mm256_shuffle_epi8(rs, pick)),
+                                  _mm256_sllv_epi64(one, _mm256_shuffle_epi8(s, pick))));
     }
-    state.from = from;
-    state.to = to;
-    state.c = static_cast<unsigned>(c);
-    state.r = static_cast<unsigned>(r);
-    return k;
+    const __m128i two =
+        _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(two, _mm_unpackhi_epi64(two, two))));
+}
+
+// 32 output bytes whose literal places are the bits of m, as two 16-byte halves (a byte shuffle
+// takes one 16-byte table). A half whose first byte is a literal reads from that literal on, one
+// that starts with a repeat from the literal before it, so no index passes 15. `before` counts
+// the literals ahead of the 32 bytes, at least one unless m's first bit is set.
+QUOB_BATCH_TARGET inline void Expand32(const std::uint8_t* data, std::size_t before,
+                                       std::uint32_t m, std::uint8_t* out) {
+    const std::size_t beforeHigh = before + static_cast<std::size_t>(_mm_popcnt_u32(m & 0xFFFF));
+    const std::uint8_t* const low = data + before - 1 + (m & 1);
+    const std::uint8_t* const high = data + beforeHigh - 1 + ((m >> 16) & 1);
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high),
+                                              reinterpret_cast<const __m128i*>(low));
+    // Byte j of each half takes the mask byte it lies in, keeps the bits up to its own and counts
+    // them (by nibbles); the second eight then add the first eight's count.
+    const __m256i byteOfLane = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bitsUpToLane = _mm256_set1_epi64x(static_cast<long long>(0xFF7F3F1F0F070301));
+    const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_and_si256(
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(m)), byteOfLane), bitsUpToLane);
+    __m256i count = _mm256_add_epi8(
+        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(bits, nibble)),
+        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(bits, 4), nibble)));
+    const char z = -1;
+    const __m256i firstEight = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 7, 7, 7, 7, 7, 7, 7, 7, z,
+                                                z, z, z, z, z, z, z, 7, 7, 7, 7, 7, 7, 7, 7);
+    count = _mm256_add_epi8(count, _mm256_shuffle_epi8(count, firstEight));
+    // Lane 0's count is the half's first bit: the index is the count less it.
+    const __m256i index =
+        _mm256_sub_epi8(count, _mm256_shuffle_epi8(count, _mm256_setzero_si256()));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, index));
 }
 
 // Sixteen passes' count bytes from lp and rp, with T = c + r and E its running sum.
@@ -160,13 +183,102 @@ struct Batch {
     __m128i end;
 };
 
-QUOB_EXPAND_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint8_t* rp) {
+// Lane j of the result is the sum of lanes 0 to j of x, or 255 where that is more.
+QUOB_BATCH_TARGET inline __m128i RunningSum(__m128i x) {
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 1));
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 2));
+    x = _mm_adds_epu8(x, _mm_slli_si128(x, 4));
+    return _mm_adds_epu8(x, _mm_slli_si128(x, 8));
+}
+
+QUOB_BATCH_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint8_t* rp) {
     Batch batch;
     batch.lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp));
     batch.repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp));
     batch.total = _mm_adds_epu8(batch.lengths, batch.repeats);
     batch.end = RunningSum(batch.total);
     return batch;
+}
+
+// Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on passes are
+// taken from the count bytes as vectors: sixteen at a time while their output fits 254 bytes,
+// expanded 32 bytes at a time. Other passes whose counts fit one 16-byte
+// store together (c of 1 to 16, c + r up to 16) are one byte shuffle each, chosen by c and r from
+// a table; anything else is left to the caller.
+QUOB_BATCH_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunBatchedPasses(const std::uint8_t* lp,
+                                                                      const std::uint8_t* rp,
+                                                                      std::size_t n,
+                                                                      ShortPasses& state) {
+    const std::uint8_t* from = state.from;
+    std::uint8_t* to = state.to;
+    std::size_t c = state.c;
+    std::size_t r = state.r;
+    const std::uint8_t* const table = kShuffles.bytes.data();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i saturated = _mm_set1_epi8(static_cast<char>(255));
+    std::size_t k = 0;
+    while (k < n) {
+        std::size_t single = 1;
+        if (k > 0 && k + 16 <= n) {
+            const auto [lengths, repeats, total, end] = LoadBatch(lp + k - 1, rp + k - 1);
+            // The terminator has length 00; 255 is where the sums saturate (a count FF too).
+            const auto badLanes = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(lengths, zero), _mm_cmpeq_epi8(end, saturated))));
+            const auto written = static_cast<std::size_t>(_mm_extract_epi8(end, 15));
+            const __m128i sums = _mm_sad_epu8(lengths, zero);
+            const auto used = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                              static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+            if (badLanes == 0 && used <= static_cast<std::size_t>(state.fromEnd - from) &&
+                written <= static_cast<std::size_t>(state.toEnd - to)) {
+                const __m128i starts = _mm_sub_epi8(end, total);
+                const __m128i repeatStarts = _mm_sub_epi8(end, repeats);
+                std::size_t before = 0;
+                for (std::size_t window = 0; window < written; window += 64) {
+                    const __m128i shift = _mm_set1_epi8(static_cast<char>(window));
+                    const std::uint64_t bits = LiteralBitsAvx2(_mm_subs_epu8(starts, shift),
+                                                               _mm_subs_epu8(repeatStarts, shift));
+                    const auto low = static_cast<std::uint32_t>(bits);
+                    Expand32(from, before, low, to + window);
+                    if (window + 32 < written) {
+                        Expand32(from, before + static_cast<std::size_t>(_mm_popcnt_u32(low)),
+                                 static_cast<std::uint32_t>(bits >> 32), to + window + 32);
+                    }
+                    before += static_cast<std::size_t>(_mm_popcnt_u64(bits));
+                }
+                from += used;
+                to += written;
+                k += 16;
+                c = lp[k - 1];
+                r = rp[k - 1];
+                continue;
+            }
+            // The passes up to the first that keeps the batch out go one by one.
+            single = badLanes == 0 ? 16 : static_cast<std::size_t>(_tzcnt_u32(badLanes)) + 1;
+        }
+        for (const std::size_t stop = std::min(n, k + single); k < stop; ++k) {
+            // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too. A pass takes
+            // at most 16 data bytes and writes at most 16.
+            if (!(c - 1 < 16 && c + r <= 16 &&
+                  static_cast<std::size_t>(state.fromEnd - from) >= 16 &&
+                  static_cast<std::size_t>(state.toEnd - to) >= 16)) {
+                n = k;
+                break;
+            }
+            const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i shuffle =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(table + (c * 16 + r - 16) * 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
+            to += c + r;
+            from += c;
+            c = lp[k];
+            r = rp[k];
+        }
+    }
+    state.from = from;
+    state.to = to;
+    state.c = static_cast<unsigned>(c);
+    state.r = static_cast<unsigned>(r);
+    return k;
 }
 
 constexpr unsigned kFewestExpanded = 3;
@@ -282,7 +394,7 @@ QUOB_EXPAND_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunExpandedPasses(const st
 }  // namespace
 
 ShortPassesFunction ChosenShortPasses() {
-    return ForActivePath<ShortPassesFunction>(nullptr, RunShortPasses, RunExpandedPasses);
+    return ForActivePath<ShortPassesFunction>(nullptr, RunBatchedPasses, RunExpandedPasses);
 }
 
 }  // namespace quob::rle_detail

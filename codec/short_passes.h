@@ -1,12 +1,13 @@
 #pragma once
 
-// The decoder's passes over short segments, on the wider paths. With AVX2, a pass whose literal
-// length c (1 to 16) and repeat count r fit one 16-byte store together (c + r <= 16) is one byte
-// shuffle of the next 16 data bytes, chosen by c and r from a table, and one store. With AVX-512,
-// sixteen passes whose output fits 254 bytes are expanded at once, 64 output bytes at a time:
-// the literal bytes' places are a mask, and each output byte takes the data byte that the mask's
-// bit count up to it names (a repeat the literal before it); other passes of one-byte counts go
-// one by one in 64-byte stores.
+// The decoder's passes over short segments, on the wider paths. Once one pass has run, the next
+// counts are the count bytes in hand, so sixteen passes whose output fits 254 bytes are expanded
+// at once: the literal bytes' places are a mask, and each output byte takes the data byte that
+// the mask's bit count up to it names (a repeat the literal before it). AVX-512 does this 64
+// output bytes at a time and takes other passes of one-byte counts one by one in 64-byte stores;
+// AVX2 does it 16 bytes at a time (a byte shuffle reads one 16-byte table), and takes a pass
+// whose counts fit one 16-byte store together (c of 1 to 16, c + r up to 16) as one shuffle of
+// the next 16 data bytes, chosen by c and r from a table.
 
 #include <cstddef>
 #include <cstdint>
