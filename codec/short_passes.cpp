@@ -175,6 +175,29 @@ QUOB_BATCH_TARGET inline void Expand32(const std::uint8_t* data, std::size_t bef
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, index));
 }
 
+// One pass whose counts are one byte each (c of 1 to 254, r up to 254), in 32-byte stores, if its
+// bytes are within bounds.
+QUOB_BATCH_TARGET inline bool WidePassAvx2(const std::uint8_t*& from, std::uint8_t*& to,
+                                           const ShortPasses& bounds, std::size_t c,
+                                           std::size_t r) {
+    if (!(c - 1 < 254 && r < 255 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
+          c + r <= static_cast<std::size_t>(bounds.toEnd - to))) {
+        return false;
+    }
+    for (std::size_t j = 0; j < c; j += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j)));
+    }
+    to += c;
+    from += c;
+    const __m256i repeated = _mm256_set1_epi8(static_cast<char>(from[-1]));
+    for (std::size_t j = 0; j < r; j += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j), repeated);
+    }
+    to += r;
+    return true;
+}
+
 // Sixteen passes' count bytes from lp and rp, with T = c + r and E its running sum.
 struct Batch {
     __m128i lengths;
@@ -200,11 +223,24 @@ QUOB_BATCH_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint
     return batch;
 }
 
+// One pass by a byte shuffle of the next 16 data bytes, for counts that fit one 16-byte store
+// together (c of 1 to 16, c + r up to 16).
+QUOB_BATCH_TARGET inline void ShufflePass(const std::uint8_t*& from, std::uint8_t*& to,
+                                          std::size_t c, std::size_t r) {
+    const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i shuffle = _mm_load_si128(
+        reinterpret_cast<const __m128i*>(kShuffles.bytes.data() + (c * 16 + r - 16) * 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
+    to += c + r;
+    from += c;
+}
+
 // Pass k's counts are lp[k - 1] and rp[k - 1] once one pass has run, so from then on passes are
-// taken from the count bytes as vectors: sixteen at a time while their output fits 254 bytes,
-// expanded 32 bytes at a time. Other passes whose counts fit one 16-byte
-// store together (c of 1 to 16, c + r up to 16) are one byte shuffle each, chosen by c and r from
-// a table; anything else is left to the caller.
+// taken from the count bytes as vectors: sixteen at a time when their output fits 64 bytes (a
+// batch of more windows costs more than its passes one by one), expanded 32 bytes at a time.
+// Other passes go in runs of up to sixteen, each a byte shuffle where its counts fit one 16-byte
+// store, else copied and filled in 32-byte stores; chains of FF and the terminator are left to
+// the caller.
 QUOB_BATCH_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunBatchedPasses(const std::uint8_t* lp,
                                                                       const std::uint8_t* rp,
                                                                       std::size_t n,
@@ -213,66 +249,61 @@ QUOB_BATCH_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunBatchedPasses(const std:
     std::uint8_t* to = state.to;
     std::size_t c = state.c;
     std::size_t r = state.r;
-    const std::uint8_t* const table = kShuffles.bytes.data();
     const __m128i zero = _mm_setzero_si128();
-    const __m128i saturated = _mm_set1_epi8(static_cast<char>(255));
     std::size_t k = 0;
     while (k < n) {
-        std::size_t single = 1;
         if (k > 0 && k + 16 <= n) {
             const auto [lengths, repeats, total, end] = LoadBatch(lp + k - 1, rp + k - 1);
-            // The terminator has length 00; 255 is where the sums saturate (a count FF too).
-            const auto badLanes = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(lengths, zero), _mm_cmpeq_epi8(end, saturated))));
             const auto written = static_cast<std::size_t>(_mm_extract_epi8(end, 15));
-            const __m128i sums = _mm_sad_epu8(lengths, zero);
-            const auto used = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                              static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-            if (badLanes == 0 && used <= static_cast<std::size_t>(state.fromEnd - from) &&
-                written <= static_cast<std::size_t>(state.toEnd - to)) {
-                const __m128i starts = _mm_sub_epi8(end, total);
-                const __m128i repeatStarts = _mm_sub_epi8(end, repeats);
-                std::size_t before = 0;
-                for (std::size_t window = 0; window < written; window += 64) {
-                    const __m128i shift = _mm_set1_epi8(static_cast<char>(window));
-                    const std::uint64_t bits = LiteralBitsAvx2(_mm_subs_epu8(starts, shift),
-                                                               _mm_subs_epu8(repeatStarts, shift));
+            // No terminator (length 00) among them; a count FF saturates the sums past 64.
+            const bool fits =
+                written <= 64 && _mm_movemask_epi8(_mm_cmpeq_epi8(lengths, zero)) == 0;
+            if (fits && static_cast<std::size_t>(state.toEnd - to) >= written) {
+                const std::uint64_t bits =
+                    LiteralBitsAvx2(_mm_sub_epi8(end, total), _mm_sub_epi8(end, repeats));
+                const auto used = static_cast<std::size_t>(_mm_popcnt_u64(bits));
+                if (used <= static_cast<std::size_t>(state.fromEnd - from)) {
                     const auto low = static_cast<std::uint32_t>(bits);
-                    Expand32(from, before, low, to + window);
-                    if (window + 32 < written) {
-                        Expand32(from, before + static_cast<std::size_t>(_mm_popcnt_u32(low)),
-                                 static_cast<std::uint32_t>(bits >> 32), to + window + 32);
-                    }
-                    before += static_cast<std::size_t>(_mm_popcnt_u64(bits));
+                    Expand32(from, 0, low, to);
+                    Expand32(from, static_cast<std::size_t>(_mm_popcnt_u32(low)),
+                             static_cast<std::uint32_t>(bits >> 32), to + 32);
+                    from += used;
+                    to += written;
+                    k += 16;
+                    c = lp[k - 1];
+                    r = rp[k - 1];
+                    continue;
                 }
-                from += used;
-                to += written;
-                k += 16;
-                c = lp[k - 1];
-                r = rp[k - 1];
+            }
+        }
+        // Up to sixteen passes one by one; with room for all of them, their bounds are tested
+        // once. c - 1 wraps for c = 0 (the terminator), so one test keeps it out too.
+        const std::size_t stop = std::min(n, k + 16);
+        if (static_cast<std::size_t>(state.fromEnd - from) >= 16 * 16 &&
+            static_cast<std::size_t>(state.toEnd - to) >= 16 * 16) {
+            for (; k < stop && c - 1 < 16 && c + r <= 16; ++k) {
+                ShufflePass(from, to, c, r);
+                c = lp[k];
+                r = rp[k];
+            }
+            if (k == stop) {
                 continue;
             }
-            // The passes up to the first that keeps the batch out go one by one.
-            single = badLanes == 0 ? 16 : static_cast<std::size_t>(_tzcnt_u32(badLanes)) + 1;
-        }
-        for (const std::size_t stop = std::min(n, k + single); k < stop; ++k) {
-            // c - 1 wraps for c = 0 (the terminator), so one test keeps it out too. A pass takes
-            // at most 16 data bytes and writes at most 16.
-            if (!(c - 1 < 16 && c + r <= 16 &&
-                  static_cast<std::size_t>(state.fromEnd - from) >= 16 &&
-                  static_cast<std::size_t>(state.toEnd - to) >= 16)) {
-                n = k;
-                break;
-            }
-            const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i shuffle =
-                _mm_load_si128(reinterpret_cast<const __m128i*>(table + (c * 16 + r - 16) * 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(data, shuffle));
-            to += c + r;
-            from += c;
+        } else if (c - 1 < 16 && c + r <= 16 &&
+                   static_cast<std::size_t>(state.fromEnd - from) >= 16 &&
+                   static_cast<std::size_t>(state.toEnd - to) >= 16) {
+            ShufflePass(from, to, c, r);
             c = lp[k];
             r = rp[k];
+            ++k;
+            continue;
         }
+        if (!WidePassAvx2(from, to, state, c, r)) {
+            break;
+        }
+        c = lp[k];
+        r = rp[k];
+        ++k;
     }
     state.from = from;
     state.to = to;

@@ -1,13 +1,13 @@
 #pragma once
 
 // The decoder's passes over short segments, on the wider paths. Once one pass has run, the next
-// counts are the count bytes in hand, so sixteen passes whose output fits 254 bytes are expanded
-// at once: the literal bytes' places are a mask, and each output byte takes the data byte that
-// the mask's bit count up to it names (a repeat the literal before it). AVX-512 does this 64
-// output bytes at a time and takes other passes of one-byte counts one by one in 64-byte stores;
-// AVX2 does it 16 bytes at a time (a byte shuffle reads one 16-byte table), and takes a pass
-// whose counts fit one 16-byte store together (c of 1 to 16, c + r up to 16) as one shuffle of
-// the next 16 data bytes, chosen by c and r from a table.
+// counts are the count bytes in hand, so sixteen passes are expanded at once: the literal bytes'
+// places are a mask, and each output byte takes the data byte that the mask's bit count up to it
+// names (a repeat the literal before it). AVX-512 does this 64 output bytes at a time for
+// batches of up to 254 bytes, and takes other passes of one-byte counts one by one in 64-byte
+// stores. AVX2 does it for batches of up to 64 bytes, 16 bytes at a time (a byte shuffle reads
+// one 16-byte table); other passes go one by one, as one shuffle of the next 16 data bytes where
+// c and r fit one 16-byte store together, else in 32-byte stores.
 
 #include <cstddef>
 #include <cstdint>
