@@ -209,6 +209,7 @@ ByteBuffer OddStream(std::mt19937& random) {
 enum class PassShapes {
     kAny,       // mostly short, mixed with everything a batch must not take
     kShort,     // only short passes: batches run up to the ends of what is buffered
+    kTiny,      // only passes of up to four bytes: sixteen of them fit 64 bytes
     kLiterals,  // literal stretches, few repeats: whole 64-byte windows of literals
 };
 
@@ -227,6 +228,10 @@ ByteBuffer ManyPassesStream(std::mt19937& random, std::size_t passes, PassShapes
         const int kind = onlyShort ? 99 : pick(random);
         std::size_t c = std::uniform_int_distribution<std::size_t>(1, 4)(random);
         std::size_t r = std::uniform_int_distribution<std::size_t>(1, 4)(random);
+        if (shapes == PassShapes::kTiny) {
+            c = std::uniform_int_distribution<std::size_t>(1, 2)(random);
+            r = std::uniform_int_distribution<std::size_t>(0, 2)(random);
+        }
         if (shapes == PassShapes::kLiterals) {
             // Sixteen of them fill about 200 bytes, mostly without a repeat.
             c = std::uniform_int_distribution<std::size_t>(6, 14)(random);
@@ -276,9 +281,9 @@ TEST(RleRoundTrip, ManyShortPassesOfAnyShapeDecodeLikeTheModel) {
         SCOPED_TRACE(round);
         // Streams only of short passes, so that batches of them run up to the ends of what is
         // buffered, which reads of odd sizes put anywhere.
-        const PassShapes shapes = round % 3 == 0   ? PassShapes::kShort
-                                  : round % 3 == 1 ? PassShapes::kLiterals
-                                                   : PassShapes::kAny;
+        constexpr PassShapes kShapes[] = {PassShapes::kShort, PassShapes::kTiny,
+                                          PassShapes::kLiterals, PassShapes::kAny};
+        const PassShapes shapes = kShapes[round % 4];
         const ByteBuffer stream = ManyPassesStream(
             random, std::uniform_int_distribution<std::size_t>(1, 200000)(random), shapes);
         const auto expected = test::ModelDecode(stream);
