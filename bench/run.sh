@@ -9,8 +9,9 @@
 #
 # Every row is one comparison: the commands run in turn, the order flipped each round, all on
 # core QUOB_BENCH_CORE (a pipe's reader on the next core); a row gives the median of the
-# per-round ratios and their range. quob runs twice per round: on the path the CPU dispatches to
-# and forced to SSE2 (QUOB_CODEC_PATH=sse2). Inputs are written once, then synced, dropped from
+# per-round ratios and their range. quob runs on the path the CPU dispatches to and forced to
+# SSE2 (QUOB_CODEC_PATH=sse2) each round, and its codec commands also forced to AVX2 where the
+# CPU dispatches to AVX-512. Inputs are written once, then synced, dropped from
 # the page cache and read again, so that every tool meets them in the same cache state.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,13 +61,22 @@ settle() {
 race() {
     local name="$1" i j n
     shift
-    local commands=("$@")
+    local commands=("$@") tags=()
+    for ((j = 0; j < ${#commands[@]}; j++)); do tags+=("$j"); done
+    # The codec's commands also run forced to AVX2 (tag a) where the CPU dispatches to AVX-512.
+    case "$name" in encode.* | decode.* | pipe-*)
+        if [ "$dispatched" = avx512 ]; then
+            commands+=("$(avx2 "${commands[0]}")")
+            tags+=(a)
+        fi
+        ;;
+    esac
     n=${#commands[@]}
     for ((i = 1; i <= runs; i++)); do
         for ((j = 0; j < n; j++)); do
             local k=$j
             ((i % 2 == 0)) && k=$((n - 1 - j))
-            "$measure" "$results/$name.$k" sh -c "${commands[$k]}" >/dev/null
+            "$measure" "$results/$name.${tags[$k]}" sh -c "${commands[$k]}" >/dev/null
         done
     done
 }
@@ -74,6 +84,7 @@ race() {
 null_cmd() { echo "exec $pin $* >/dev/null"; }
 pipe_cmd() { echo "$pin $* | $pin_reader cat >/dev/null"; }
 sse2() { echo "QUOB_CODEC_PATH=sse2 $*"; }
+avx2() { echo "QUOB_CODEC_PATH=avx2 $*"; }
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 seconds() { awk '{ print $1 }' "$results/$1"; }
@@ -105,15 +116,20 @@ done
 
 rows="$results/rows"
 : >"$rows"
-# row LABEL GOAL NAME [INDEX_OF_OTHER]: the dispatched (index 0) and SSE2 (index 1) runs of quob
-# against the other tool's (index 2 unless given), as one line of the report.
+# row LABEL GOAL NAME [INDEX_OF_OTHER]: the dispatched (index 0), AVX2 (tag a, where it ran) and
+# SSE2 (index 1) runs of quob against the other tool's (index 2 unless given), as one line of the
+# report.
 row() {
-    local label="$1" goal="$2" name="$3" other="${4:-2}"
+    local label="$1" goal="$2" name="$3" other="${4:-2}" wide="-"
     read -r dm dlo dhi <<<"$(ratio "$name" 0 "$other")"
     read -r sm slo shi <<<"$(ratio "$name" 1 "$other")"
-    printf '| %s | %.3f | %.2f (%.2f-%.2f) | %.3f | %.2f (%.2f-%.2f) | %.3f | %s | %s |\n' "$label" \
-        "$(median_s "$name.0")" "$dm" "$dlo" "$dhi" "$(median_s "$name.1")" "$sm" "$slo" "$shi" \
-        "$(median_s "$name.$other")" "$goal" "$(peak_mib "$name.0")" >>"$rows"
+    if [ -e "$results/$name.a" ]; then
+        read -r am alo ahi <<<"$(ratio "$name" a "$other")"
+        wide=$(printf '%.2f (%.2f-%.2f)' "$am" "$alo" "$ahi")
+    fi
+    printf '| %s | %.3f | %.2f (%.2f-%.2f) | %s | %.3f | %.2f (%.2f-%.2f) | %.3f | %s | %s |\n' \
+        "$label" "$(median_s "$name.0")" "$dm" "$dlo" "$dhi" "$wide" "$(median_s "$name.1")" \
+        "$sm" "$slo" "$shi" "$(median_s "$name.$other")" "$goal" "$(peak_mib "$name.0")" >>"$rows"
 }
 
 # --- The codec ---------------------------------------------------------------------------------
@@ -167,7 +183,7 @@ done
 rm -f "$fresh"
 read -r fm flo fhi <<<"$(ratio fresh 0 2)"
 read -r gm glo ghi <<<"$(ratio fresh 1 3)"
-printf '| mixed: encode of a file just written / long cached | %.3f | %.2f (%.2f-%.2f) | %.3f | %.2f (%.2f-%.2f) | %.3f | <= 1.2 | %s |\n' \
+printf '| mixed: encode of a file just written / long cached | %.3f | %.2f (%.2f-%.2f) | - | %.3f | %.2f (%.2f-%.2f) | %.3f | <= 1.2 | %s |\n' \
     "$(median_s fresh.0)" "$fm" "$flo" "$fhi" "$(median_s fresh.1)" "$gm" "$glo" "$ghi" \
     "$(median_s fresh.2)" "$(peak_mib fresh.0)" >>"$rows"
 
@@ -219,10 +235,10 @@ mkdir -p "$docs"
     echo "the next), every input synced, dropped from the page cache and read again before the"
     echo "first round. Ratio: quob's time over the other command's, median of the rounds' ratios"
     echo "(range in brackets); below 1 quob is faster. quob ran on the path this CPU dispatches to"
-    echo "($dispatched) and forced to SSE2."
+    echo "($dispatched), forced to AVX2 where that is not the dispatched path, and forced to SSE2."
     echo
-    echo "| Work | quob s | ratio | quob SSE2 s | ratio SSE2 | other s | goal | quob peak MiB |"
-    echo "|---|---|---|---|---|---|---|---|"
+    echo "| Work | quob s | ratio | ratio AVX2 | quob SSE2 s | ratio SSE2 | other s | goal | quob peak MiB |"
+    echo "|---|---|---|---|---|---|---|---|---|"
     cat "$rows"
     echo
     echo "Whole run: $((finished - started)) s."
