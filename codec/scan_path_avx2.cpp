@@ -1,5 +1,5 @@
-// The scan with AVX2 and BMI2: positions of edges and literal bytes gathered eight at a time by
-// bit extraction.
+// The scan with AVX2: positions of edges gathered eight at a time and literal bytes sixteen at a
+// time, by a table of the places of each byte's set bits.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "codec/segment_scan_kernel.h"
@@ -15,10 +16,22 @@ namespace quob::rle_detail {
 
 namespace {
 
-// Byte k of the result is FF when bit k of m is set.
-QUOB_SCAN_TARGET inline std::uint64_t ByteMask(std::uint64_t m) {
-    return _pdep_u64(m, 0x0101010101010101ull) * 0xFF;
-}
+// Entry m: the places of m's set bits in order, one a byte, then zeros. A table, not bit deposit
+// and extraction: those take hundreds of cycles on some AVX2 CPUs.
+struct SetBitPlaces {
+    std::array<std::uint64_t, 256> places{};
+    constexpr SetBitPlaces() {
+        for (unsigned m = 0; m < 256; ++m) {
+            unsigned n = 0;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if ((m >> bit) & 1) {
+                    places[m] |= std::uint64_t{bit} << (8 * n++);
+                }
+            }
+        }
+    }
+};
+constexpr SetBitPlaces kSetBitPlaces;
 
 struct Avx2Ops {
     QUOB_SCAN_TARGET static unsigned Count(std::uint64_t m) {
@@ -49,25 +62,35 @@ struct Avx2Ops {
         if (keep == 0) {
             return out;
         }
-        for (int g = 0; g < 8; ++g) {
-            const std::uint64_t m = (keep >> (8 * g)) & 0xFF;
-            std::uint64_t word = 0;
-            std::memcpy(&word, q + 8 * g, 8);
-            const std::uint64_t packed = _pext_u64(word, ByteMask(m));
-            std::memcpy(out, &packed, 8);
-            out += _mm_popcnt_u64(m);
+        // Sixteen bytes at a time: each half's kept bytes shuffled to its front, and stored one
+        // half after the other.
+        const __m128i secondHalf = _mm_set_epi64x(0x0808080808080808, 0);
+        for (int h = 0; h < 64; h += 16) {
+            const auto m0 = static_cast<unsigned>((keep >> h) & 0xFF);
+            const auto m1 = static_cast<unsigned>((keep >> (h + 8)) & 0xFF);
+            const __m128i order =
+                _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kSetBitPlaces.places[m1]),
+                                            static_cast<long long>(kSetBitPlaces.places[m0])),
+                             secondHalf);
+            const __m128i packed =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + h)), order);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+            out += _mm_popcnt_u32(m0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(packed, packed));
+            out += _mm_popcnt_u32(m1);
         }
         return out;
     }
 
     QUOB_SCAN_TARGET static unsigned Positions(std::uint64_t edges, std::uint8_t* pos) {
         unsigned n = 0;
-        std::uint64_t indices = 0x0706050403020100ull;
-        for (int g = 0; g < 8; ++g, indices += 0x0808080808080808ull) {
-            const std::uint64_t m = (edges >> (8 * g)) & 0xFF;
-            const std::uint64_t packed = _pext_u64(indices, ByteMask(m));
-            std::memcpy(pos + n, &packed, 8);
-            n += static_cast<unsigned>(_mm_popcnt_u64(m));
+        std::uint64_t base = 0;
+        for (int g = 0; g < 8; ++g, base += 0x0808080808080808ull) {
+            const auto m = static_cast<unsigned>((edges >> (8 * g)) & 0xFF);
+            // Places below 8 plus 8g stay below 64: no byte carries into the next.
+            const std::uint64_t places = kSetBitPlaces.places[m] + base;
+            std::memcpy(pos + n, &places, 8);
+            n += static_cast<unsigned>(_mm_popcnt_u32(m));
         }
         return n;
     }
