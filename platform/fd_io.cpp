@@ -240,12 +240,12 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
 
 std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
                          const std::string& inPath, const std::string& outPath,
-                         const CopyProgress& progress, bool& works) {
+                         const CopyProgress& progress, KernelCopyWay& way) {
     std::uint64_t done = 0;
     // Into a pipe or a device, which copy_file_range does not take, sendfile moves the pages (to a
     // pipe by reference); a file to a file keeps copy_file_range, which may share the blocks.
-    bool bySendfile = false;
-    while (done < length && works) {
+    while (done < length && way != KernelCopyWay::kNone) {
+        const bool bySendfile = way == KernelCopyWay::kIntoStream;
         off_t from = static_cast<off_t>(inOffset + done);
         const std::size_t chunk =
             static_cast<std::size_t>(std::min(length - done, kCopyProgressStep));
@@ -260,10 +260,10 @@ std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint6
             }
             if (IsKernelCopyUnsupported(errno) && done == 0) {
                 if (!bySendfile && injected == 0 && !IsRegularFile(outFd)) {
-                    bySendfile = true;
+                    way = KernelCopyWay::kIntoStream;
                     continue;
                 }
-                works = false;
+                way = KernelCopyWay::kNone;
                 break;
             }
             ThrowErrno(errno, outPath);

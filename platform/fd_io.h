@@ -104,6 +104,10 @@ class FileRangeSource final : public ByteSource {
 // Called with the bytes done so far within one copy.
 using CopyProgress = ByteProgress;
 
+// How the system copies into one output, as far as it has been found out: by its copy between
+// files, by moving pages into a pipe or a device, or not at all.
+enum class KernelCopyWay { kBetweenFiles, kIntoStream, kNone };
+
 // Buffered sequential writer at the descriptor's current position. Flush() must be called before
 // the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
 class FdSink final : public ByteSink {
@@ -135,7 +139,7 @@ class FdSink final : public ByteSink {
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
-    bool kernelCopyWorks_ = true;
+    KernelCopyWay kernelCopy_ = KernelCopyWay::kBetweenFiles;
     int writesAhead_ = -1;         // unknown until asked
     std::int64_t aheadBase_ = -1;  // the file position the bytes written ahead count from
 };

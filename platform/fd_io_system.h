@@ -18,13 +18,13 @@ int CloseDescriptor(int fd);
 // Throws quob::Error saying that the file at path came out shorter than it was.
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path);
 
-// Appends up to length bytes of inFd from inOffset to outFd with the system's own copy between
-// files, reporting the bytes done; returns how many it copied. When the system cannot copy
-// between these two files, sets works to false (before copying anything) and the caller reads
-// and writes instead.
+// Appends up to length bytes of inFd from inOffset to outFd with the system's own copy, the way
+// `way` says, reporting the bytes done; returns how many it copied. Where that way is found not
+// to work (before anything is copied), moves `way` on to the next, down to kNone, where the caller
+// reads and writes instead; the next call for the same output starts from there.
 std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
                          const std::string& inPath, const std::string& outPath,
-                         const CopyProgress& progress, bool& works);
+                         const CopyProgress& progress, KernelCopyWay& way);
 
 // The position at which fd, a regular file written at its position (not appending), stands;
 // -1 for anything else, where writes at positions are not used.

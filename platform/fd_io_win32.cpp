@@ -252,9 +252,9 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
 }
 
 std::uint64_t KernelCopy(int, std::uint64_t, int, std::uint64_t, const std::string&,
-                         const std::string&, const CopyProgress&, bool& works) {
+                         const std::string&, const CopyProgress&, KernelCopyWay& way) {
     // CopyFileEx copies whole files only; a range goes through the buffer.
-    works = false;
+    way = KernelCopyWay::kNone;
     return 0;
 }
 

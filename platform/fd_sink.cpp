@@ -151,8 +151,8 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     }
     Flush();
     std::uint64_t done = 0;
-    if (kernelCopyWorks_) {
-        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, progress, kernelCopyWorks_);
+    if (kernelCopy_ != KernelCopyWay::kNone) {
+        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, progress, kernelCopy_);
         written_ += done;
     }
     FileRangeSource source(inFd, inOffset, length, inPath);
