@@ -115,11 +115,11 @@ QUOB_EXPAND_TARGET inline std::uint64_t LiteralBits(__m128i starts, __m128i repe
         _mm_cvtsi128_si64(_mm_add_epi64(two, _mm_unpackhi_epi64(two, two))));
 }
 
-#define QUOB_BATCH_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define QUOB_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 // The literal bits among 64 output bytes as LiteralBits gives them, for all sixteen passes, four
 // 64-bit lanes at a time.
-QUOB_BATCH_TARGET inline std::uint64_t LiteralBitsAvx2(__m128i starts, __m128i repeatStarts) {
+QUOB_AVX2_TARGET inline std::uint64_t LiteralBitsAvx2(__m128i starts, __m128i repeatStarts) {
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i s = _mm256_broadcastsi128_si256(starts);
     const __m256i rs = _mm256_broadcastsi128_si256(repeatStarts);
@@ -145,8 +145,8 @@ QUOB_BATCH_TARGET inline std::uint64_t LiteralBitsAvx2(__m128i starts, __m128i r
 // takes one 16-byte table). A half whose first byte is a literal reads from that literal on, one
 // that starts with a repeat from the literal before it, so no index passes 15. `before` counts
 // the literals ahead of the 32 bytes, at least one unless m's first bit is set.
-QUOB_BATCH_TARGET inline void Expand32(const std::uint8_t* data, std::size_t before,
-                                       std::uint32_t m, std::uint8_t* out) {
+QUOB_AVX2_TARGET inline void Expand32(const std::uint8_t* data, std::size_t before, std::uint32_t m,
+                                      std::uint8_t* out) {
     const std::size_t beforeHigh = before + static_cast<std::size_t>(_mm_popcnt_u32(m & 0xFFFF));
     const std::uint8_t* const low = data + before - 1 + (m & 1);
     const std::uint8_t* const high = data + beforeHigh - 1 + ((m >> 16) & 1);
@@ -177,9 +177,8 @@ QUOB_BATCH_TARGET inline void Expand32(const std::uint8_t* data, std::size_t bef
 
 // One pass whose counts are one byte each (c of 1 to 254, r up to 254), in 32-byte stores, if its
 // bytes are within bounds.
-QUOB_BATCH_TARGET inline bool WidePassAvx2(const std::uint8_t*& from, std::uint8_t*& to,
-                                           const ShortPasses& bounds, std::size_t c,
-                                           std::size_t r) {
+QUOB_AVX2_TARGET inline bool WidePassAvx2(const std::uint8_t*& from, std::uint8_t*& to,
+                                          const ShortPasses& bounds, std::size_t c, std::size_t r) {
     if (!(c - 1 < 254 && r < 255 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
           c + r <= static_cast<std::size_t>(bounds.toEnd - to))) {
         return false;
@@ -207,14 +206,14 @@ struct Batch {
 };
 
 // Lane j of the result is the sum of lanes 0 to j of x, or 255 where that is more.
-QUOB_BATCH_TARGET inline __m128i RunningSum(__m128i x) {
+QUOB_AVX2_TARGET inline __m128i RunningSum(__m128i x) {
     x = _mm_adds_epu8(x, _mm_slli_si128(x, 1));
     x = _mm_adds_epu8(x, _mm_slli_si128(x, 2));
     x = _mm_adds_epu8(x, _mm_slli_si128(x, 4));
     return _mm_adds_epu8(x, _mm_slli_si128(x, 8));
 }
 
-QUOB_BATCH_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint8_t* rp) {
+QUOB_AVX2_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint8_t* rp) {
     Batch batch;
     batch.lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp));
     batch.repeats = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rp));
@@ -225,8 +224,8 @@ QUOB_BATCH_TARGET inline Batch LoadBatch(const std::uint8_t* lp, const std::uint
 
 // One pass by a byte shuffle of the next 16 data bytes, for counts that fit one 16-byte store
 // together (c of 1 to 16, c + r up to 16).
-QUOB_BATCH_TARGET inline void ShufflePass(const std::uint8_t*& from, std::uint8_t*& to,
-                                          std::size_t c, std::size_t r) {
+QUOB_AVX2_TARGET inline void ShufflePass(const std::uint8_t*& from, std::uint8_t*& to,
+                                         std::size_t c, std::size_t r) {
     const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i shuffle = _mm_load_si128(
         reinterpret_cast<const __m128i*>(kShuffles.bytes.data() + (c * 16 + r - 16) * 16));
@@ -241,10 +240,10 @@ QUOB_BATCH_TARGET inline void ShufflePass(const std::uint8_t*& from, std::uint8_
 // Other passes go in runs of up to sixteen, each a byte shuffle where its counts fit one 16-byte
 // store, else copied and filled in 32-byte stores; chains of FF and the terminator are left to
 // the caller.
-QUOB_BATCH_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunBatchedPasses(const std::uint8_t* lp,
-                                                                      const std::uint8_t* rp,
-                                                                      std::size_t n,
-                                                                      ShortPasses& state) {
+QUOB_AVX2_TARGET QUOB_NO_SCALAR_PACKING std::size_t RunBatchedPasses(const std::uint8_t* lp,
+                                                                     const std::uint8_t* rp,
+                                                                     std::size_t n,
+                                                                     ShortPasses& state) {
     const std::uint8_t* from = state.from;
     std::uint8_t* to = state.to;
     std::size_t c = state.c;
