@@ -176,7 +176,8 @@ QUOB_AVX2_TARGET inline void Expand32(const std::uint8_t* data, std::size_t befo
 }
 
 // One pass whose counts are one byte each (c of 1 to 254, r up to 254), in 32-byte stores, if its
-// bytes are within bounds.
+// bytes are within bounds. The AVX-512 passes keep their own in 64-byte stores: taking this one
+// made them 8 % slower on the disk image.
 QUOB_AVX2_TARGET inline bool WidePassAvx2(const std::uint8_t*& from, std::uint8_t*& to,
                                           const ShortPasses& bounds, std::size_t c, std::size_t r) {
     if (!(c - 1 < 254 && r < 255 && c <= static_cast<std::size_t>(bounds.fromEnd - from) &&
