@@ -2,14 +2,17 @@
 
 // One of the encoder's two count sections (literal lengths or repeat counts): appended to in input
 // order while the input is measured, then written out and, for a sparse input, read back. It is
-// kept in memory blocks, or in a scratch file once spilled.
+// kept in memory blocks, or in a scratch file once spilled. Once asked to, it keeps each full
+// block in the packed form of count_packing.h where that is smaller: the counts of dense inputs
+// then take an eighth of their size or less, in memory and on the disk alike.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "codec/block_io.h"
+#include "codec/count_packing.h"
 
 namespace quob::rle_detail {
 
@@ -37,6 +40,12 @@ class CountSection {
 
     // Bytes appended so far.
     std::uint64_t Size() const { return stored_ + tailUsed_; }
+    // Bytes of memory its counts take (the scratch file's not included).
+    std::uint64_t Held() const { return held_ + tailUsed_; }
+
+    // From now on every full block, those held already included, is kept packed where that is
+    // smaller.
+    void Pack();
 
     // Moves the content to a new file of `scratch` and keeps later counts there, so memory holds
     // only a write buffer. Returns false when there is no scratch space or the file cannot be
@@ -52,6 +61,41 @@ class CountSection {
 
     // Writes the whole section to out. Throws when the scratch file cannot be read.
     void WriteTo(BufferedSink& out) const;
+
+  private:
+    struct Block {
+        CountPacking packing;
+        std::size_t count;
+        AlignedBuffer bytes;  // packing.Size(count) of them; none for a block of equal counts
+    };
+    // Precedes each block in the scratch file.
+    struct FileHeader {
+        std::uint32_t count;
+        std::uint8_t base;
+        std::uint8_t bits;
+        std::uint8_t unused[2];
+    };
+
+  public:
+    // The full blocks in order, each in the form it is kept in.
+    class BlockWalk {
+      public:
+        explicit BlockWalk(const CountSection& section);
+
+        struct View {
+            CountPacking packing;
+            std::size_t count;
+            const std::uint8_t* bytes;
+        };
+        // The next full block; false after the last. Throws when the scratch file cannot be read.
+        bool Next(View& view);
+
+      private:
+        const CountSection& section_;
+        AlignedBuffer buffer_;  // for a spilled section
+        std::size_t nextBlock_ = 0;
+        std::uint64_t fileOffset_ = 0;
+    };
 
     // Reads the section back in order, from the start. A spilled section must have been
     // finished, and the section must stay unchanged while a reader is in use.
@@ -78,29 +122,32 @@ class CountSection {
         void Refill();
 
         const CountSection& section_;
-        AlignedBuffer buffer_;  // for a spilled section
+        BlockWalk blocks_;
+        bool tailRead_ = false;
+        AlignedBuffer unpacked_;
         const std::uint8_t* data_ = nullptr;
         std::size_t length_ = 0;
         std::size_t index_ = 0;
-        std::size_t nextBlock_ = 0;  // in memory: the next of the full blocks, then the tail
-        std::uint64_t fileOffset_ = 0;
     };
 
   private:
-    struct FullBlock {
-        AlignedBuffer bytes;
-        std::size_t used;
-    };
-
     void NextBlock();
-    bool WriteOut(const std::uint8_t* data, std::size_t n);
+    Block Keep(std::uint8_t* counts, std::size_t n, AlignedBuffer& whole);
+    std::uint64_t HeldBy(const Block& block) const;
+    void Append(ScratchFile& file, CountPacking packing, std::size_t count,
+                const std::uint8_t* bytes);
+    bool WriteOut(std::uint8_t* counts, std::size_t n);
 
     std::size_t block_;
-    std::vector<FullBlock> full_;  // in memory only
+    bool packing_ = false;
+    std::deque<Block> full_;  // in memory only
     AlignedBuffer tail_;
     std::size_t tailUsed_ = 0;
-    std::uint64_t stored_ = 0;  // bytes in full_, or in the file
+    std::uint64_t stored_ = 0;  // counts in full blocks, in memory or in the file
+    std::uint64_t held_ = 0;    // memory the full blocks take
     std::unique_ptr<ScratchFile> file_;
+    std::uint64_t fileBytes_ = 0;
+    AlignedBuffer packBuffer_;  // a block's packed form, for the file
     bool writeFailed_ = false;
 };
 

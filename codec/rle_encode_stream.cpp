@@ -1,11 +1,13 @@
 // Encoder. A first scan measures the stream and keeps sections 1 and 2 while they are small;
 // they are written, then the data section: for an input of few segments by copying its literal
 // stretches as the counts say (long ones by the output's own copy, in the kernel for a file),
-// otherwise by a second scan. Larger count sections are not kept where the output takes bytes at
-// positions (a regular file, memory): a second scan writes all three sections in place, each
-// through a buffer of its own. Elsewhere (a pipe, a device) the sections must come in order, and
-// larger count sections go to scratch files; when no scratch file can be used, they are produced
-// by scanning the input again, once per section, so memory stays bounded either way.
+// otherwise by a second scan. Past their memory share the sections are packed (the counts of
+// dense inputs take few values, and then an eighth of the room or less). Counts too large even so
+// are not kept where the output takes bytes at positions (a regular file, memory): a second scan
+// writes all three sections in place, each through a buffer of its own. Elsewhere (a pipe, a
+// device) the sections must come in order, and such count sections go to scratch files, packed;
+// when no scratch file can be used, they are produced by scanning the input again, once per
+// section, so memory stays bounded either way.
 
 #include <algorithm>
 #include <cstdint>
@@ -220,9 +222,18 @@ class KeptCounts {
         std::uint8_t* given_ = nullptr;
     };
 
+    bool OverMemoryShare() const {
+        return plan_.lengths.Held() + plan_.repeats.Held() + 2 * kCountRoom > kInMemorySectionsCap;
+    }
+
     void MakeRoom() {
-        if (plan_.store == CountStore::kMemory &&
-            plan_.lengths.Size() + plan_.repeats.Size() + 2 * kCountRoom > kInMemorySectionsCap) {
+        if (plan_.store != CountStore::kMemory || !OverMemoryShare()) {
+            return;
+        }
+        // Counts that take few values (those of dense inputs) then take a fraction of the room.
+        plan_.lengths.Pack();
+        plan_.repeats.Pack();
+        if (OverMemoryShare()) {
             if (plan_.lengths.Spill(scratch_) && plan_.repeats.Spill(scratch_)) {
                 plan_.store = CountStore::kSpilled;
             } else {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "codec/block_io.h"
+#include "codec/count_section.h"
 #include "codec/rle.h"
 #include "codec/rle_stream.h"
 #include "tests/codec/rle_model.h"
@@ -63,13 +65,33 @@ TEST(RleZeroCount, BeyondTheLimitSegmentsShiftAndStillDecode) {
     EXPECT_EQ(stream, input);
 }
 
-// "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input and,
-// at these sizes (above 48 MiB), more than the encoder keeps in memory.
-ByteBuffer ShortSegments(std::size_t size) {
+// "AAAB" repeated: one short segment per four bytes, so sections 1 and 2 are half the input.
+// Their counts take two values, which the encoder keeps packed in a fraction of the room.
+ByteBuffer AaabRepeated(std::size_t size) {
     ByteBuffer input;
     input.reserve(size);
     while (input.size() < size) {
         input.insert(input.end(), {0x41, 0x41, 0x41, 0x42});
+    }
+    return input;
+}
+
+// The same with a stretch of 20 literals and a run of 21 every 1024 segments, so that the counts
+// vary too widely to pack: at these sizes (above 48 MiB) the sections are more than the encoder
+// keeps in memory.
+ByteBuffer ShortSegments(std::size_t size) {
+    ByteBuffer input;
+    input.reserve(size + 64);
+    for (std::size_t unit = 0; input.size() < size; ++unit) {
+        if (unit % 1024 == 1023) {
+            for (std::uint8_t k = 0; k < 20; ++k) {
+                input.push_back(static_cast<std::uint8_t>(0x61 + k));
+            }
+            input.insert(input.end(), 21, 0x41);
+            input.push_back(0x42);
+        } else {
+            input.insert(input.end(), {0x41, 0x41, 0x41, 0x42});
+        }
     }
     return input;
 }
@@ -112,6 +134,11 @@ void ExpectBufferEncodedLikeTheModel(const ByteBuffer& input) {
     EXPECT_EQ(hasRuns, modelRuns);
 }
 
+class NoScratchSpace final : public ScratchSpace {
+  public:
+    std::unique_ptr<ScratchFile> Create() override { return nullptr; }
+};
+
 // Scratch files in memory; fails every write once `capacity` bytes have been stored in all.
 class MemoryScratchSpace final : public ScratchSpace {
   public:
@@ -143,14 +170,93 @@ class MemoryScratchSpace final : public ScratchSpace {
     std::size_t left_;
 };
 
-class NoScratchSpace final : public ScratchSpace {
-  public:
-    std::unique_ptr<ScratchFile> Create() override { return nullptr; }
-};
-
 TEST(RleLargeCounts, CountSectionsBeyondTheKeptSizeGiveTheSameStream) {
     MemoryScratchSpace scratch;
     ExpectStreamedLikeTheModel(ShortSegments(std::size_t{56} << 20), &scratch);
+    // Packed, these stay in memory: no scratch space is needed.
+    NoScratchSpace none;
+    ExpectStreamedLikeTheModel(AaabRepeated(std::size_t{56} << 20), &none);
+}
+
+// A section keeps its blocks as they are, or packed, in memory or in a scratch file, and gives
+// back the same bytes in every form: appended in odd amounts, in blocks of counts that are all
+// equal, take 2, 4, 8, 16 or 17 values (packed in 0 to 4 planes, or kept as they are) or are any
+// byte, packing turned on and the section spilled part way.
+TEST(RleCountSection, EveryFormGivesBackTheBytesAppended) {
+    constexpr std::size_t kBlock = 4096;
+    ByteBuffer counts;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (const unsigned spread : {1u, 2u, 4u, 8u, 16u, 17u, 256u, 2u, 1u}) {
+        for (std::size_t i = 0; i < 3 * kBlock + 77; ++i) {
+            // No byte FF, so that each byte is a whole count for the reader.
+            counts.push_back(
+                static_cast<std::uint8_t>(spread == 256 ? next() % 255 : 7 + next() % spread));
+        }
+    }
+    const std::size_t third = counts.size() / 3;
+    struct Case {
+        const char* label;
+        std::size_t packFrom;  // SIZE_MAX: never
+        std::size_t spillFrom;
+    };
+    for (const Case& c :
+         {Case{"kept as they are", SIZE_MAX, SIZE_MAX}, Case{"packed from the start", 0, SIZE_MAX},
+          Case{"packed part way", third, SIZE_MAX}, Case{"spilled as they are", SIZE_MAX, third},
+          Case{"packed, then spilled", third, 2 * third},
+          Case{"spilled, then packed", 2 * third, third}}) {
+        MemoryScratchSpace scratch;
+        rle_detail::CountSection section(kBlock);
+        for (std::size_t at = 0; at < counts.size();) {
+            if (at >= c.packFrom) {
+                section.Pack();
+            }
+            if (at >= c.spillFrom) {
+                ASSERT_TRUE(section.Spill(&scratch)) << c.label;
+            }
+            const std::size_t n = std::min<std::size_t>(1 + next() % 999, counts.size() - at);
+            std::copy_n(counts.begin() + static_cast<std::ptrdiff_t>(at), n, section.Room(n));
+            section.Commit(n);
+            at += n;
+        }
+        ASSERT_TRUE(section.Finish()) << c.label;
+        EXPECT_EQ(section.Size(), counts.size()) << c.label;
+
+        VectorSink sink;
+        {
+            rle_detail::BufferedSink out(sink, 1000);
+            section.WriteTo(out);
+            out.Flush();
+        }
+        EXPECT_TRUE(sink.bytes == counts) << c.label;
+        rle_detail::CountSection::Reader reader(section);
+        std::size_t same = 0;
+        while (same < counts.size() && reader.Next() == counts[same]) {
+            ++same;
+        }
+        EXPECT_EQ(same, counts.size()) << c.label;
+    }
+}
+
+// Counts of two values take an eighth of their size once packed (the last block, which is still
+// being filled, as it is).
+TEST(RleCountSection, PackedCountsOfTwoValuesTakeAFraction) {
+    rle_detail::CountSection section(std::size_t{64} << 10);
+    for (int k = 0; k < 256; ++k) {
+        std::uint8_t* room = section.Room(4096);
+        for (int i = 0; i < 4096; ++i) {
+            room[i] = static_cast<std::uint8_t>(1 + (i * 7 + k) % 3 / 2);
+        }
+        section.Commit(4096);
+    }
+    const std::uint64_t before = section.Held();
+    section.Pack();
+    EXPECT_LT(section.Held(), before / 4);
 }
 
 // The large count sections go to scratch files; these cases take that away.
