@@ -278,7 +278,14 @@ void WriteData(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
     SinkSection data(out);
     ScanOutputs outputs;
     outputs.data.target = &data;
-    RequireSameSegments(plan.totals, ScanSegments(in, outputs, progress));
+    outputs.literalsOnly = plan.totals.zeroCount < 255;
+    const ScanTotals found = ScanSegments(in, outputs, progress);
+    if (!outputs.literalsOnly) {
+        RequireSameSegments(plan.totals, found);
+    } else if (found.segments != plan.totals.segments || found.dataSize != plan.totals.dataSize) {
+        // As many literal bytes as the counts take is what keeps the stream whole.
+        throw RleInputChangedError("input changed between the encoder's passes");
+    }
 }
 
 // The data section of a sparse input, from its kept counts: each literal stretch copied and each

@@ -60,6 +60,10 @@ struct ScanOutputs {
     SectionCursor lengths;
     SectionCursor repeats;
     SectionCursor data;
+    // The data section alone, of an input already measured to have no segment shifted by the
+    // zero count's limit (its zero count is below 255): its literal bytes then follow from the
+    // masks alone, with no run edges. Only the segments and the data size are totalled.
+    bool literalsOnly = false;
 };
 
 // The carry from one window to the next.

@@ -76,7 +76,9 @@ QUOB_SCAN_TARGET inline void TakeLiterals(const std::uint8_t* q, std::uint64_t k
 // more. The first edge of a block is measured from the last edge before it, which may lie far back:
 // a distance of 255 or more is a count of several bytes, written on its own. Within a block every
 // distance is below 64, one byte each.
-template <class Ops, bool kCounts, bool kData>
+//
+// kLiteralsOnly: see ScanOutputs::literalsOnly; the counts are not written (kCounts is false).
+template <class Ops, bool kCounts, bool kData, bool kLiteralsOnly = false>
 QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p, std::size_t length,
                                         std::uint64_t base, bool last, ScanOutputs& out) {
     std::size_t end = length;
@@ -128,6 +130,15 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
             equalAfter = 0;
             const std::size_t bytes = length - b;
             valid = bytes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bytes) - 1;
+        }
+        if constexpr (kLiteralsOnly) {
+            const std::uint64_t equalBefore = (equal << 1) | (previousEqual >> 63);
+            const std::uint64_t equalTwoBefore = (equal << 2) | (previousEqual >> 62);
+            previousEqual = equal;
+            segments += Ops::Count(~equal & equalBefore & equalTwoBefore);
+            TakeLiterals<Ops, kData>(q, ~(equalBefore & (equalTwoBefore | equal)) & valid, dataSize,
+                                     da);
+            continue;
         }
         const std::uint64_t triple = equal & ((equal >> 1) | (equalAfter << 63));
         if (!inRun && triple == 0) {
@@ -219,6 +230,9 @@ QUOB_SCAN_TARGET std::size_t ScanWindowWith(ScanState& state, const std::uint8_t
     }
     if (counts) {
         return ScanBlocks<Ops, true, false>(state, p, length, base, last, outputs);
+    }
+    if (data && outputs.literalsOnly) {
+        return ScanBlocks<Ops, false, true, true>(state, p, length, base, last, outputs);
     }
     if (data) {
         return ScanBlocks<Ops, false, true>(state, p, length, base, last, outputs);
