@@ -7,12 +7,13 @@
 #   QUOB_BENCH_RUNS=7 QUOB_BENCH_MIB=1024 QUOB_BENCH_CORE=2 bench/run.sh
 #   QUOB_BENCH_QUOB=/other/build/bin/quob bench/run.sh   # times another build of the tool
 #
-# Every row is one comparison: the commands run in turn, the order flipped each round, all on
-# core QUOB_BENCH_CORE (a pipe's reader on the next core); a row gives the median of the
-# per-round ratios and their range. quob runs on the path the CPU dispatches to and forced to
-# SSE2 (QUOB_CODEC_PATH=sse2) each round, and its codec commands also forced to AVX2 where the
-# CPU dispatches to AVX-512. Inputs are written once, then synced, dropped from
-# the page cache and read again, so that every tool meets them in the same cache state.
+# Every row is one comparison: after an untimed round, the commands run in turn, the order
+# flipped each round, all on core QUOB_BENCH_CORE (a pipe's reader on the next core); a row gives
+# the median of the per-round ratios and their range. quob runs on the path the CPU dispatches to
+# and forced to SSE2 (QUOB_CODEC_PATH=sse2) each round, and its codec commands also forced to AVX2
+# where the CPU dispatches to AVX-512. Inputs are written once, then synced, dropped from the
+# page cache and read again before each comparison, so that every tool meets them in the same
+# cache state.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUOB_BENCH_BUILD:-$repo/build-bench}"
@@ -56,8 +57,9 @@ settle() {
     done
 }
 
-# race NAME COMMAND...: $runs rounds of the commands in turn, the order reversed every other
-# round; each run appends "seconds peak-KiB exit-code" to $results/NAME.INDEX.
+# race NAME COMMAND...: an untimed round, then $runs rounds of the commands in turn, the order
+# reversed every other round; each run appends "seconds peak-KiB exit-code" to
+# $results/NAME.INDEX.
 race() {
     local name="$1" i j n
     shift
@@ -72,6 +74,11 @@ race() {
         ;;
     esac
     n=${#commands[@]}
+    # One untimed round first: the first run after a settle or a file's removal pays for the
+    # page cache and memory the machine gives back, up to several times a run's time.
+    for ((j = 0; j < n; j++)); do
+        sh -c "${commands[$j]}" >/dev/null 2>&1 || true
+    done
     for ((i = 1; i <= runs; i++)); do
         for ((j = 0; j < n; j++)); do
             local k=$j
@@ -142,19 +149,25 @@ for kind in "${kinds[@]}"; do
         mixed) goal_e="<= 0.125 every run" goal_d="<= 0.25 every run" ;;
         runs23 | aaab) goal_e="<= 0.5" goal_d="<= 0.5" ;;
     esac
+    # Settled again before each comparison: a file's reads slow down by up to 3x as it stays
+    # cached through other work (the last kinds' inputs waited through all the earlier ones).
+    settle "$input"
     race "encode.$kind" "$(null_cmd "$quob" rle encode "$input" -)" \
         "$(sse2 "$(null_cmd "$quob" rle encode "$input" -)")" "$(null_cmd lz4 -1 -c "$input")"
     row "$kind: encode, quob / lz4 -1" "$goal_e" "encode.$kind"
+    settle "$input.rle" "$input.lz4" "$input.zst"
     race "decode.$kind" "$(null_cmd "$quob" rle decode "$input.rle" -)" \
         "$(sse2 "$(null_cmd "$quob" rle decode "$input.rle" -)")" \
         "$(null_cmd lz4 -d -c "$input.lz4")" "$(null_cmd zstd -d -c "$input.zst")"
     row "$kind: decode, quob / lz4 -d" "$goal_d" "decode.$kind"
     row "$kind: decode, quob / zstd -d" "<= 1" "decode.$kind" 3
+    settle "$input.rle" "$input"
     race "pipe-decode.$kind" "$(pipe_cmd "$quob" rle decode "$input.rle" -)" \
         "$(sse2 "$(pipe_cmd "$quob" rle decode "$input.rle" -)")" "$(pipe_cmd "$writer" "$input")"
     row "$kind: decode into a pipe, quob / plain 1 MiB writer" "<= 1.43 (>= 70 %)" \
         "pipe-decode.$kind"
     if [ "$kind" = aaab ] || [ "$kind" = mixed ]; then
+        settle "$input"
         race "pipe-encode.$kind" "$(pipe_cmd "$quob" rle encode "$input" -)" \
             "$(sse2 "$(pipe_cmd "$quob" rle encode "$input" -)")" "$(pipe_cmd lz4 -1 -c "$input")"
         goal="-"
