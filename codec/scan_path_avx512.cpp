@@ -9,6 +9,11 @@
 
 #include <immintrin.h>
 
+// GCC 12 takes the undefined vectors inside its own AVX-512 intrinsics for uninitialised values.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "codec/segment_scan_kernel.h"
 
 namespace quob::rle_detail {
@@ -48,15 +53,30 @@ struct Avx512Ops {
         __m512i d = _mm512_sub_epi8(
             positions, _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, previous, positions));
         d = _mm512_mask_set1_epi8(d, 1, static_cast<char>(first));
-        const unsigned k = static_cast<unsigned>(_mm_popcnt_u64(edges));
-        const std::uint64_t lanes = ((std::uint64_t{1} << k) - 1) & ~std::uint64_t{long0};
-        const std::uint64_t startLanes =
-            lanes & (startFirst ? 0x5555555555555555ull : 0xAAAAAAAAAAAAAAAAull);
-        const std::uint64_t endLanes = lanes & ~startLanes;
-        _mm512_storeu_si512(lengths, _mm512_maskz_compress_epi8(startLanes, d));
-        _mm512_storeu_si512(repeats, _mm512_maskz_compress_epi8(endLanes, d));
-        lengths += _mm_popcnt_u64(startLanes);
-        repeats += _mm_popcnt_u64(endLanes);
+        auto lanes = static_cast<unsigned>(_mm_popcnt_u64(edges));
+        bool startsEven = startFirst;
+        if (long0) {
+            // Lane 0's long count went out on its own.
+            d = _mm512_permutexvar_epi8(_mm512_add_epi8(indices, _mm512_set1_epi8(1)), d);
+            --lanes;
+            startsEven = !startFirst;
+        }
+        // Lanes alternate length, repeat: one permutation puts the lengths in the low half and
+        // the repeats in the high half (at most 22 of each: an edge pair takes three bytes).
+        const __m512i evenFirst = _mm512_set_epi8(
+            63, 61, 59, 57, 55, 53, 51, 49, 47, 45, 43, 41, 39, 37, 35, 33, 31, 29, 27, 25, 23, 21,
+            19, 17, 15, 13, 11, 9, 7, 5, 3, 1, 62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38,
+            36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+        // Lanes from an odd one first: each index with its lowest bit flipped (no branch: the
+        // parity changes from block to block at random).
+        const __m512i split = _mm512_permutexvar_epi8(
+            _mm512_xor_si512(evenFirst, _mm512_set1_epi8(static_cast<char>(!startsEven))), d);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths), _mm512_castsi512_si256(split));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(repeats),
+                            _mm512_extracti64x4_epi64(split, 1));
+        const unsigned lengthCount = (lanes + (startsEven ? 1 : 0)) / 2;
+        lengths += lengthCount;
+        repeats += lanes - lengthCount;
     }
 };
 
