@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "codec/block_io.h"
 #include "codec/rle_engine.h"
@@ -37,12 +39,57 @@ struct SectionLayout {
     std::uint64_t dataStart = 0;
 };
 
+// The locating pass reads blocks of this size.
+std::size_t LocateBlockSize(std::uint64_t streamSize) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, streamSize));
+}
+
+// Blocks of the count sections, as the locating pass read them, that repeat one byte (the counts
+// of inputs as regular as "AAAB"): the decoder then takes them from here instead of reading them
+// from the source again. Block i holds stream bytes [1 + i * blockSize, 1 + (i + 1) * blockSize).
+// Other blocks are read again: a copy of them would cost as much.
+class KeptCountBlocks {
+  public:
+    explicit KeptCountBlocks(std::size_t blockSize) : blockSize_(blockSize) {}
+
+    std::size_t BlockSize() const { return blockSize_; }
+    // The stream bytes the blocks offered cover, from index 1.
+    std::uint64_t Covered() const { return std::uint64_t{bytes_.size()} * blockSize_; }
+
+    // Offers the next block. Past a million blocks (256 GiB of counts) the rest are not taken,
+    // so that memory stays bounded.
+    void Offer(const std::uint8_t* block) {
+        if (bytes_.size() < kMostBlocks) {
+            const bool repeated = std::memcmp(block, block + 1, blockSize_ - 1) == 0;
+            bytes_.push_back(repeated ? block[0] : kNotKept);
+        }
+    }
+
+    // Writes n bytes of block `index` (n up to the block's end) to dst and returns true; false
+    // when the block was not kept.
+    bool Read(std::size_t index, std::uint8_t* dst, std::size_t n) const {
+        if (bytes_[index] == kNotKept) {
+            return false;
+        }
+        std::memset(dst, bytes_[index], n);
+        return true;
+    }
+
+  private:
+    static constexpr std::int16_t kNotKept = -1;
+    static constexpr std::size_t kMostBlocks = std::size_t{1} << 20;
+
+    std::size_t blockSize_;
+    std::vector<std::int16_t> bytes_;
+};
+
 // The terminator is the (Z + 1)-th byte 00 after byte 0; every byte before it that is not FF
-// ends one length entry, and section 2 ends after as many bytes that are not FF.
-SectionLayout LocateSections(ByteSource& in) {
+// ends one length entry, and section 2 ends after as many bytes that are not FF. Both sections
+// are read in one sweep of blocks from index 1; every block that holds only count bytes is
+// offered to `kept`, if there is one.
+SectionLayout LocateSections(ByteSource& in, KeptCountBlocks* kept) {
     const std::uint64_t size = in.Size();
-    const std::size_t blockSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kScanBlock, size));
+    const std::size_t blockSize = LocateBlockSize(size);
     const AlignedBuffer block = AllocateBuffer(blockSize);
     std::uint8_t zeroCount = 0;
     ReadExact(in, 0, &zeroCount, 1);
@@ -51,59 +98,81 @@ SectionLayout LocateSections(ByteSource& in) {
     std::uint64_t zerosSeen = 0;
     std::uint64_t entries = 0;
     bool found = false;
-    for (std::uint64_t offset = 1; offset < size && !found;) {
+    for (std::uint64_t offset = 1;; offset += blockSize) {
+        if (offset >= size) {
+            ThrowNoStream(found ? "run-length stream with too few repeat counts"
+                                : "run-length stream without a terminator");
+        }
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - offset));
         ReadExact(in, offset, block.get(), n);
         const std::uint8_t* p = block.get();
-        const std::uint8_t* end = p + n;
-        for (;;) {
+        const std::uint8_t* const end = p + n;
+        while (!found) {
             const auto* zero = static_cast<const std::uint8_t*>(
                 std::memchr(p, 0, static_cast<std::size_t>(end - p)));
             if (zero == nullptr) {
                 entries += CountCountEnds(p, static_cast<std::size_t>(end - p));
+                p = end;
                 break;
             }
             entries += CountCountEnds(p, static_cast<std::size_t>(zero - p));
+            p = zero + 1;
             if (zerosSeen == zeroCount) {
                 layout.terminator = offset + static_cast<std::uint64_t>(zero - block.get());
+                layout.dataStart = layout.terminator + 1;
                 found = true;
                 break;
             }
             ++zerosSeen;
             ++entries;
-            p = zero + 1;
         }
-        offset += n;
+        if (found) {
+            // Section 2 so far: the entries left to end are those of section 1 not yet seen.
+            if (entries == 0) {
+                return layout;
+            }
+            const std::size_t ends = CountCountEnds(p, static_cast<std::size_t>(end - p));
+            if (ends >= entries) {
+                for (;; ++p) {
+                    if (*p != 0xFF && --entries == 0) {
+                        layout.dataStart = offset + static_cast<std::uint64_t>(p - block.get()) + 1;
+                        return layout;
+                    }
+                }
+            }
+            entries -= ends;
+        }
+        if (kept != nullptr && n == blockSize) {
+            kept->Offer(block.get());
+        }
     }
-    if (!found) {
-        ThrowNoStream("run-length stream without a terminator");
+}
+
+// The stream's source with the kept blocks of the count sections served from memory.
+class KeptCountsSource final : public ByteSource {
+  public:
+    KeptCountsSource(ByteSource& in, const KeptCountBlocks& kept) : in_(in), kept_(kept) {}
+
+    std::uint64_t Size() const override { return in_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        if (offset < 1 || offset - 1 >= kept_.Covered()) {
+            return in_.ReadAt(offset, dst, n);
+        }
+        const std::uint64_t at = offset - 1;
+        const auto index = static_cast<std::size_t>(at / kept_.BlockSize());
+        const auto within = static_cast<std::size_t>(at % kept_.BlockSize());
+        const std::size_t take = std::min(n, kept_.BlockSize() - within);
+        if (kept_.Read(index, dst, take)) {
+            return take;
+        }
+        return in_.ReadAt(offset, dst, take);
     }
 
-    layout.dataStart = layout.terminator + 1;
-    std::uint64_t remaining = entries;
-    for (std::uint64_t offset = layout.terminator + 1; remaining > 0;) {
-        if (offset >= size) {
-            ThrowNoStream("run-length stream with too few repeat counts");
-        }
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - offset));
-        ReadExact(in, offset, block.get(), n);
-        const std::size_t ends = CountCountEnds(block.get(), n);
-        if (ends < remaining) {
-            remaining -= ends;
-            offset += n;
-            continue;
-        }
-        for (std::size_t k = 0;; ++k) {
-            if (block[k] != 0xFF && --remaining == 0) {
-                layout.dataStart = offset + k + 1;
-                break;
-            }
-        }
-    }
-    return layout;
-}
+  private:
+    ByteSource& in_;
+    const KeptCountBlocks& kept_;
+};
 
 // Output goes out 1 MiB at a time, what a widened pipe takes in one write. The output of a small
 // stream is small too, though it may be up to 255 times as long.
@@ -309,11 +378,11 @@ inline std::size_t SumPasses(const std::uint8_t* lp, std::size_t nl, const std::
 // run on plain pointers (the common case for inputs of many short segments); everything else
 // (chains of FF, the terminator, buffer edges) takes the full pass above.
 template <class Output>
-void RunPasses(ByteSource& in, const SectionLayout& layout, Output& output,
+void RunPasses(ByteSource& counts, const SectionLayout& layout, Output& output,
                const RleProgress& progress) {
-    const std::uint64_t size = in.Size();
-    SourceCursor lengths(in, 1, kCountCursorBlock);
-    SourceCursor repeats(in, layout.terminator + 1, kCountCursorBlock);
+    const std::uint64_t size = counts.Size();
+    SourceCursor lengths(counts, 1, kCountCursorBlock);
+    SourceCursor repeats(counts, layout.terminator + 1, kCountCursorBlock);
     std::uint8_t c = lengths.Next();
     std::uint8_t r = repeats.Next();
     std::uint64_t nextProgress = kDecodeProgressStep;
@@ -417,14 +486,24 @@ std::uint64_t DecodeStream(ByteSource& in, ByteSink* out, const RleProgress& pro
     if (in.Size() == 0) {
         return 0;
     }
-    const SectionLayout layout = LocateSections(in);
+    // A source that shows its bytes in place (memory) has nothing to gain from a copy.
+    std::optional<KeptCountBlocks> kept;
+    if (in.View(0, 1) == nullptr) {
+        kept.emplace(LocateBlockSize(in.Size()));
+    }
+    const SectionLayout layout = LocateSections(in, kept ? &*kept : nullptr);
+    std::optional<KeptCountsSource> keptSource;
+    if (kept) {
+        keptSource.emplace(in, *kept);
+    }
+    ByteSource& counts = keptSource ? static_cast<ByteSource&>(*keptSource) : in;
     if (out == nullptr) {
         CheckOutput check(in, layout.dataStart);
-        RunPasses(in, layout, check, progress);
+        RunPasses(counts, layout, check, progress);
         return check.Finish();
     }
     DecodeOutput output(in, layout.dataStart, *out);
-    RunPasses(in, layout, output, progress);
+    RunPasses(counts, layout, output, progress);
     const std::uint64_t decoded = output.Finish();
     if (progress) {
         progress(in.Size());

@@ -278,6 +278,41 @@ TEST(RleLargeCounts, AnOutputTakingBytesInPlaceGetsTheSameStream) {
     ExpectBufferEncodedLikeTheModel(ShortSegments(std::size_t{56} << 20));
 }
 
+// A source without views (a file) has the blocks of its count sections that repeat one byte
+// kept from the locating pass instead of read twice: decoding and checking through it must give
+// the input back, with blocks kept and read between each other, and fail as the same stream in
+// memory does when it is cut short.
+TEST(RleLargeCounts, StreamsReadWithoutViewsDecodeAsInMemory) {
+    struct Case {
+        const char* label;
+        ByteBuffer input;
+        std::size_t cut;  // bytes taken off the stream's end
+    };
+    for (const Case& c : {Case{"AAAB, kept", AaabRepeated(std::size_t{6} << 20), 0},
+                          Case{"AAAB, cut short", AaabRepeated(std::size_t{6} << 20), 1000},
+                          Case{"counts that vary", ShortSegments(std::size_t{6} << 20), 0}}) {
+        MemorySource input(c.input.data(), c.input.size());
+        VectorSink encoded;
+        RleEncode(input, encoded);
+        ByteBuffer stream = encoded.bytes;
+        stream.resize(stream.size() - c.cut);
+
+        MemorySource inPlace(stream.data(), stream.size());
+        test::TrickleSource withoutViews(stream, std::size_t{1} << 20);
+        VectorSink expected;
+        VectorSink decoded;
+        if (c.cut == 0) {
+            EXPECT_EQ(RleDecode(withoutViews, decoded), c.input.size()) << c.label;
+            EXPECT_TRUE(decoded.bytes == c.input) << c.label;
+            EXPECT_EQ(RleCheckStream(withoutViews), c.input.size()) << c.label;
+        } else {
+            EXPECT_THROW(RleDecode(inPlace, expected), RleStreamError) << c.label;
+            EXPECT_THROW(RleDecode(withoutViews, decoded), RleStreamError) << c.label;
+            EXPECT_THROW(RleCheckStream(withoutViews), RleStreamError) << c.label;
+        }
+    }
+}
+
 // Few segments, far apart: the data section is copied by the counts, long literal stretches handed
 // to the output whole, short ones read; a run at the very end and one at the start included.
 TEST(RleLargeCounts, FewSegmentsFarApartGiveTheSameStream) {
