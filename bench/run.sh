@@ -118,7 +118,6 @@ for kind in "${kinds[@]}"; do
     "$quob" rle encode "$input" "$input.rle"
     lz4 -q -1 -f "$input" "$input.lz4"
     zstd -q -1 -f -T1 "$input" -o "$input.zst"
-    settle "$input" "$input.rle" "$input.lz4" "$input.zst"
 done
 
 rows="$results/rows"

@@ -264,11 +264,15 @@ void Measure(ByteSource& in, bool keepCounts, ScratchSpace* scratch, EncodePlan&
 }
 
 // A pass after the first must find the input's segments again: their sections were sized, and
-// are placed, by what the first pass measured.
-void RequireSameSegments(const ScanTotals& measured, const ScanTotals& found) {
-    if (found.segments != measured.segments || found.zeroCount != measured.zeroCount ||
-        found.lengthsSize != measured.lengthsSize || found.repeatsSize != measured.repeatsSize ||
-        found.dataSize != measured.dataSize) {
+// are placed, by what the first pass measured. A pass of the literal bytes alone totals only the
+// segments and the data size; as many literal bytes as the counts take keeps the stream whole.
+void RequireSameSegments(const ScanTotals& measured, const ScanTotals& found,
+                         bool literalsOnly = false) {
+    const bool countsDiffer = found.zeroCount != measured.zeroCount ||
+                              found.lengthsSize != measured.lengthsSize ||
+                              found.repeatsSize != measured.repeatsSize;
+    if (found.segments != measured.segments || found.dataSize != measured.dataSize ||
+        (!literalsOnly && countsDiffer)) {
         throw RleInputChangedError("input changed between the encoder's passes");
     }
 }
@@ -279,13 +283,7 @@ void WriteData(ByteSource& in, const EncodePlan& plan, BufferedSink& out,
     ScanOutputs outputs;
     outputs.data.target = &data;
     outputs.literalsOnly = plan.totals.zeroCount < 255;
-    const ScanTotals found = ScanSegments(in, outputs, progress);
-    if (!outputs.literalsOnly) {
-        RequireSameSegments(plan.totals, found);
-    } else if (found.segments != plan.totals.segments || found.dataSize != plan.totals.dataSize) {
-        // As many literal bytes as the counts take is what keeps the stream whole.
-        throw RleInputChangedError("input changed between the encoder's passes");
-    }
+    RequireSameSegments(plan.totals, ScanSegments(in, outputs, progress), outputs.literalsOnly);
 }
 
 // The data section of a sparse input, from its kept counts: each literal stretch copied and each
