@@ -57,6 +57,17 @@ void ByteSink::AppendWrittenAhead(std::uint64_t) {
     throw std::logic_error("this sink cannot write ahead");
 }
 
+std::uint8_t* ByteSink::LendRoom(std::size_t, std::size_t& n) {
+    n = 0;
+    return nullptr;
+}
+
+void ByteSink::ReturnRoom(std::size_t used) {
+    if (used != 0) {
+        throw std::logic_error("this sink lends no room");
+    }
+}
+
 std::uint64_t ByteSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
     if (const auto* memory = dynamic_cast<const MemorySource*>(&in)) {
         Write(memory->Data(), memory->Size());

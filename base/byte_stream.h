@@ -63,6 +63,14 @@ class ByteSink {
     virtual bool WritesAhead() { return false; }
     virtual void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n);
     virtual void AppendWrittenAhead(std::uint64_t n);
+
+    // Sinks that can pass on memory of their own without copying it (pages given to a pipe) lend
+    // it to a writer that would fill a buffer of at least `wanted` bytes: LendRoom sets n to the
+    // bytes lent and returns them, or nullptr. One loan at a time; ReturnRoom(used) appends the
+    // first `used` bytes of the loan and ends it, after which the writer must not touch the
+    // memory again. ReturnRoom(0) only ends the loan and never throws. The defaults lend nothing.
+    virtual std::uint8_t* LendRoom(std::size_t wanted, std::size_t& n);
+    virtual void ReturnRoom(std::size_t used);
 };
 
 // An input held in memory by the caller; it must outlive the source.

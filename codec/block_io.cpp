@@ -41,12 +41,42 @@ void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::siz
     }
 }
 
-BufferedSink::BufferedSink(ByteSink& out, std::size_t capacity)
-    : out_(out), buffer_(AllocateBuffer(capacity)), capacity_(capacity) {}
+BufferedSink::BufferedSink(ByteSink& out, std::size_t capacity) : out_(out), wanted_(capacity) {
+    TakeRoom();
+}
+
+BufferedSink::~BufferedSink() {
+    if (lent_) {
+        out_.ReturnRoom(0);
+    }
+}
+
+void BufferedSink::TakeRoom() {
+    std::size_t lent = 0;
+    std::uint8_t* const room = out_.LendRoom(wanted_, lent);
+    if (room != nullptr && lent > kBufferSlack) {
+        data_ = room;
+        capacity_ = lent - kBufferSlack;
+        lent_ = true;
+        return;
+    }
+    if (room != nullptr) {
+        out_.ReturnRoom(0);
+    }
+    TakeOwnBuffer();
+}
+
+void BufferedSink::TakeOwnBuffer() {
+    if (!own_) {
+        own_ = AllocateBuffer(wanted_);
+    }
+    data_ = own_.get();
+    capacity_ = wanted_;
+}
 
 void BufferedSink::WriteBlock(const std::uint8_t* data, std::size_t n) {
     if (n <= capacity_ - used_) {
-        std::memcpy(buffer_.get() + used_, data, n);
+        std::memcpy(data_ + used_, data, n);
         used_ += n;
         return;
     }
@@ -60,7 +90,7 @@ void BufferedSink::WriteBlock(const std::uint8_t* data, std::size_t n) {
     if (n > capacity_ - used_) {
         Flush();
     }
-    std::memcpy(buffer_.get() + used_, data, n);
+    std::memcpy(data_ + used_, data, n);
     used_ += n;
 }
 
@@ -71,7 +101,7 @@ void BufferedSink::FillBlock(std::uint8_t value, std::uint64_t n) {
         }
         const std::size_t step =
             static_cast<std::size_t>(std::min<std::uint64_t>(n, capacity_ - used_));
-        std::memset(buffer_.get() + used_, value, step);
+        std::memset(data_ + used_, value, step);
         used_ += step;
         n -= step;
     }
@@ -82,15 +112,31 @@ std::uint8_t* BufferedSink::Room(std::size_t& n) {
         Flush();
     }
     n = capacity_ - used_;
-    return buffer_.get() + used_;
+    return data_ + used_;
 }
 
 void BufferedSink::Flush() {
-    if (used_ > 0) {
-        out_.Write(buffer_.get(), used_);
+    if (used_ == 0) {
+        return;
+    }
+    if (!lent_) {
+        out_.Write(data_, used_);
         flushed_ += used_;
         used_ = 0;
+        return;
     }
+    const std::size_t n = used_;
+    used_ = 0;
+    // The loan ends here even when passing it on fails; what follows uses new room.
+    lent_ = false;
+    try {
+        out_.ReturnRoom(n);
+    } catch (...) {
+        TakeOwnBuffer();
+        throw;
+    }
+    flushed_ += n;
+    TakeRoom();
 }
 
 namespace {

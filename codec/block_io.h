@@ -43,22 +43,27 @@ std::unique_ptr<SourceView> ViewWithSlack(ByteSource& in, std::uint64_t offset, 
 // Fills dst[0, n) from in at offset; throws RleStreamError when the input ends first.
 void ReadExact(ByteSource& in, std::uint64_t offset, std::uint8_t* dst, std::size_t n);
 
+// Appends to a ByteSink through a buffer: its own, or memory the sink lends (pages that then go
+// to a pipe without a copy).
 class BufferedSink {
   public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{256} << 10;
     explicit BufferedSink(ByteSink& out, std::size_t capacity = kDefaultCapacity);
+    ~BufferedSink();
+    BufferedSink(const BufferedSink&) = delete;
+    BufferedSink& operator=(const BufferedSink&) = delete;
 
     void Put(std::uint8_t value) {
         if (used_ == capacity_) {
             Flush();
         }
-        buffer_[used_++] = value;
+        data_[used_++] = value;
     }
     void Write(const std::uint8_t* data, std::size_t n) { WriteBlock(data, n); }
     void Fill(std::uint8_t value, std::uint64_t n) {
         if (n <= 16 && n <= capacity_ - used_) {
             // A fixed-size store into the slack; only n bytes of it count.
-            std::memset(buffer_.get() + used_, value, 16);
+            std::memset(data_ + used_, value, 16);
             used_ += static_cast<std::size_t>(n);
             return;
         }
@@ -81,10 +86,16 @@ class BufferedSink {
   private:
     void WriteBlock(const std::uint8_t* data, std::size_t n);
     void FillBlock(std::uint8_t value, std::uint64_t n);
+    // Takes the sink's room if it lends some, else a buffer of its own.
+    void TakeRoom();
+    void TakeOwnBuffer();
 
     ByteSink& out_;
-    AlignedBuffer buffer_;
-    std::size_t capacity_;
+    std::size_t wanted_;
+    AlignedBuffer own_;
+    std::uint8_t* data_ = nullptr;  // own_, or the room lent
+    bool lent_ = false;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::uint64_t flushed_ = 0;
 };

@@ -110,11 +110,16 @@ enum class KernelCopyWay { kBetweenFiles, kIntoStream, kNone };
 
 // Buffered sequential writer at the descriptor's current position. Flush() must be called before
 // the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
+class PipePages;
+
 class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path);
     // With a buffer no larger than needed for expectedBytes (at most the usual 1 MiB).
     FdSink(int fd, std::string path, std::uint64_t expectedBytes);
+    ~FdSink() override;
+    FdSink(const FdSink&) = delete;
+    FdSink& operator=(const FdSink&) = delete;
     void Write(const std::uint8_t* data, std::size_t n) override;
     // A file range is appended as CopyFrom does it; any other source block by block.
     std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress) override;
@@ -128,6 +133,10 @@ class FdSink final : public ByteSink {
     bool WritesAhead() override;
     void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) override;
     void AppendWrittenAhead(std::uint64_t n) override;
+    // A pipe lends pages that it then takes without a copy, to writers of large buffers, where
+    // the system has them (see PipePages).
+    std::uint8_t* LendRoom(std::size_t wanted, std::size_t& n) override;
+    void ReturnRoom(std::size_t used) override;
 
   private:
     void WriteOut(const std::uint8_t* data, std::size_t n);
@@ -142,6 +151,9 @@ class FdSink final : public ByteSink {
     KernelCopyWay kernelCopy_ = KernelCopyWay::kBetweenFiles;
     int writesAhead_ = -1;         // unknown until asked
     std::int64_t aheadBase_ = -1;  // the file position the bytes written ahead count from
+    std::unique_ptr<PipePages> pipePages_;
+    bool pipePagesAsked_ = false;
+    bool lent_ = false;
 };
 
 // 0666 without the bits of the process's umask: the mode a newly created file would get. Read

@@ -11,6 +11,7 @@
 #include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/fd_io_system.h"
+#include "platform/pipe_pages.h"
 
 namespace quob {
 
@@ -67,6 +68,42 @@ FdSink::FdSink(int fd, std::string path, std::uint64_t expectedBytes)
       capacity_(static_cast<std::size_t>(
           std::clamp<std::uint64_t>(expectedBytes, 1, static_cast<std::uint64_t>(kBlockSize)))),
       buffer_(new std::uint8_t[capacity_]) {}
+
+FdSink::~FdSink() = default;
+
+std::uint8_t* FdSink::LendRoom(std::size_t wanted, std::size_t& n) {
+    n = 0;
+    // A small output would pay more for fresh pages than for its copy.
+    constexpr std::size_t kSmallestLoan = std::size_t{256} << 10;
+    if (lent_ || wanted < kSmallestLoan) {
+        return nullptr;
+    }
+    if (!pipePagesAsked_) {
+        pipePagesAsked_ = true;
+        pipePages_ = PipePages::For(fd_);
+    }
+    std::uint8_t* const room = pipePages_ ? pipePages_->Room(n) : nullptr;
+    lent_ = room != nullptr;
+    return room;
+}
+
+void FdSink::ReturnRoom(std::size_t used) {
+    if (!lent_) {
+        if (used != 0) {
+            throw std::logic_error("no room of this sink is lent");
+        }
+        return;
+    }
+    lent_ = false;
+    if (used == 0) {
+        return;
+    }
+    if (used_ > 0) {
+        Flush();  // what was written before the loan's bytes goes first
+    }
+    pipePages_->HandOver(used, path_);
+    written_ += used;
+}
 
 void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
     WriteAll(fd_, data, n, path_);

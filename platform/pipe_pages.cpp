@@ -1,0 +1,138 @@
+#include "platform/pipe_pages.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "platform/errno_error.h"
+#include "platform/fd_io.h"
+#include "platform/io_faults.h"
+
+namespace quob {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Whether the mapping that starts at `start` is backed by a huge page, as the kernel's account of
+// this process's mappings says.
+bool InHugePage(const std::uint8_t* start) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%" PRIxPTR "-", reinterpret_cast<std::uintptr_t>(start));
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        if (!inside) {
+            inside = line.rfind(prefix, 0) == 0;
+            continue;
+        }
+        unsigned long kib = 0;
+        if (std::sscanf(line.c_str(), "AnonHugePages: %lu kB", &kib) == 1) {
+            return kib * 1024 >= kHugePage;
+        }
+        if (line.rfind("VmFlags", 0) == 0) {
+            return false;  // the mapping's last line
+        }
+    }
+    return false;
+}
+
+class HugePipePages final : public PipePages {
+  public:
+    HugePipePages(int fd, std::uint8_t* room) : fd_(fd), room_(room) {}
+    ~HugePipePages() override { ::munmap(room_, kHugePage); }
+    HugePipePages(const HugePipePages&) = delete;
+    HugePipePages& operator=(const HugePipePages&) = delete;
+
+    std::uint8_t* Room(std::size_t& n) override {
+        n = usable_ ? kHugePage : 0;
+        return usable_ ? room_ : nullptr;
+    }
+
+    void HandOver(std::size_t n, const std::string& pathForMessages) override {
+        std::size_t done = 0;
+        while (done < n) {
+            const int injected = InjectedFault(FaultyCall::Write);
+            iovec part{room_ + done, n - done};
+            const ssize_t put =
+                injected != 0 ? (errno = injected, -1) : ::vmsplice(fd_, &part, 1, 0);
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == EINVAL && !everHanded_ && done == 0) {
+                    // A pipe that takes no pages (or a system without them): written as usual,
+                    // and the bytes after these are written by the sink itself.
+                    usable_ = false;
+                    WriteAll(fd_, room_, n, pathForMessages);
+                    return;
+                }
+                const int error = errno;
+                Drop();
+                ThrowErrno(error, pathForMessages);
+            }
+            done += static_cast<std::size_t>(put);
+            everHanded_ = true;
+        }
+        Drop();
+    }
+
+  private:
+    // The pipe holds the pages handed over; the mapping lets go of them and takes new ones on its
+    // next touch. Where it cannot, the room is not lent again.
+    void Drop() {
+        if (::madvise(room_, kHugePage, MADV_DONTNEED) != 0) {
+            usable_ = false;
+        }
+    }
+
+    int fd_;
+    std::uint8_t* room_;
+    bool usable_ = true;
+    bool everHanded_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PipePages> PipePages::For(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        return nullptr;
+    }
+    // Twice the size, so that an aligned huge page lies within; the rest is unmapped again.
+    void* const mapping =
+        ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        return nullptr;
+    }
+    auto* const start = static_cast<std::uint8_t*>(mapping);
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(start) % kHugePage;
+    std::uint8_t* const room = misalignment == 0 ? start : start + (kHugePage - misalignment);
+    if (room > start) {
+        ::munmap(start, static_cast<std::size_t>(room - start));
+    }
+    if (room + kHugePage < start + 2 * kHugePage) {
+        ::munmap(room + kHugePage,
+                 static_cast<std::size_t>(start + 2 * kHugePage - room - kHugePage));
+    }
+    auto pages = std::make_unique<HugePipePages>(fd, room);
+    if (::madvise(room, kHugePage, MADV_HUGEPAGE) != 0) {
+        return nullptr;
+    }
+    // The first touch takes a huge page where the system gives them to a mapping that asks.
+    room[0] = 0;
+    return InHugePage(room) ? std::move(pages) : nullptr;
+}
+
+}  // namespace quob
