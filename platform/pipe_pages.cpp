@@ -23,6 +23,8 @@ namespace quob {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// How often the room is checked to be still in a huge page: every 128 MiB.
+constexpr std::uint64_t kHandOversPerCheck = 64;
 
 // Whether the mapping that starts at `start` is backed by a huge page, as the kernel's account of
 // this process's mappings says.
@@ -85,6 +87,10 @@ class HugePipePages final : public PipePages {
             done += static_cast<std::size_t>(put);
             everHanded_ = true;
         }
+        // Where huge pages run out, fresh pages cost more than the copy: then writes copy again.
+        if (++handedOver_ % kHandOversPerCheck == 0 && !InHugePage(room_)) {
+            usable_ = false;
+        }
         Drop();
     }
 
@@ -101,6 +107,7 @@ class HugePipePages final : public PipePages {
     std::uint8_t* room_;
     bool usable_ = true;
     bool everHanded_ = false;
+    std::uint64_t handedOver_ = 0;
 };
 
 }  // namespace

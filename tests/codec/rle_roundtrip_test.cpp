@@ -160,6 +160,29 @@ TEST(RleRoundTrip, InPlaceAndCopiedReadsGiveTheSameStreams) {
     }
 }
 
+TEST(RleRoundTrip, RoomLentByTheOutputGivesTheSameStreams) {
+    // Rooms of 300 KiB for the encoder's and decoder's buffers, while the output lends them and
+    // after it stops lending; long literal stretches go past the buffer to the output itself.
+    std::mt19937 random(2718);
+    const ByteBuffer input = GeneratedInput(random, std::size_t{6} << 20);
+    VectorSink expected;
+    MemorySource plain(input.data(), input.size());
+    RleEncode(plain, expected);
+    for (const int loans : {1000, 3}) {
+        SCOPED_TRACE(loans);
+        test::LendingSink encoded(std::size_t{300} << 10, loans);
+        RleEncode(plain, encoded);
+        EXPECT_FALSE(encoded.Lent());
+        ASSERT_TRUE(encoded.Bytes() == expected.bytes);
+
+        MemorySource stream(expected.bytes.data(), expected.bytes.size());
+        test::LendingSink decoded(std::size_t{300} << 10, loans);
+        EXPECT_EQ(RleDecode(stream, decoded), input.size());
+        EXPECT_FALSE(decoded.Lent());
+        ASSERT_TRUE(decoded.Bytes() == input);
+    }
+}
+
 TEST(RleRoundTrip, RepeatCountsEndingAtAReadBoundary) {
     // Runs of 256 to 510 bytes: every repeat count is two bytes (FF, then 00 to FE), so in a
     // section 2 of 80,000 bytes counts end at every odd offset, 65,535 (the last byte of a 64 KiB
