@@ -5,6 +5,8 @@ option(QUOB_BUILD_BENCH "Build the hand-run benchmarks in bench/" OFF)
 set(QUOB_SANITIZERS "" CACHE STRING
     "Sanitizers for every target, as -fsanitize takes them (e.g. address,undefined)")
 option(QUOB_FUZZ "Also build the libFuzzer harnesses (clang); instruments every target" OFF)
+option(QUOB_PLAIN_LOOPS
+       "Build the codec's plain loops only, as for CPUs other than x86-64 (to test them here)" OFF)
 
 if(QUOB_FUZZ)
     include(CheckCXXSourceCompiles)

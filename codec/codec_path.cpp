@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "codec/vector_isa.h"
+
 namespace quob {
 
 namespace {
@@ -48,7 +50,7 @@ const char* CodecPathName(CodecPath path) {
 }
 
 bool CodecPathAvailable(CodecPath path) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUOB_X86_PATHS)
     // The checks include the system's support for the wider registers.
     switch (path) {
         case CodecPath::kAvx2:

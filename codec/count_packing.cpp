@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "codec/codec_path.h"
+#include "codec/vector_isa.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUOB_X86_PATHS)
 #define QUOB_PACKING_WIDE_PATHS 1
 #include <immintrin.h>
 #define QUOB_AVX2_TARGET __attribute__((target("avx2")))

@@ -14,8 +14,9 @@
 #include "codec/rle_stream.h"
 #include "codec/run_scan.h"
 #include "codec/short_passes.h"
+#include "codec/vector_isa.h"
 
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
 #include <emmintrin.h>
 #endif
 
@@ -285,7 +286,7 @@ void SlowPass(SourceCursor& lengths, SourceCursor& repeats, Output& output, std:
     r = repeats.Next();
 }
 
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
 inline void Copy16(std::uint8_t* to, const std::uint8_t* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
@@ -336,7 +337,7 @@ inline std::size_t SumPasses(const std::uint8_t* lp, std::size_t nl, const std::
         cl = lp[k++];
         rl = rp[j];
         kr = j + 1;
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
         const __m128i zero = _mm_setzero_si128();
         const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
         while (k + 16 <= nl && kr + 16 <= nr) {

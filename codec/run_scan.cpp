@@ -1,11 +1,12 @@
 #include "codec/run_scan.h"
 
 #include "codec/codec_path.h"
+#include "codec/vector_isa.h"
 
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUOB_X86_PATHS)
 #include <immintrin.h>
 #define QUOB_WIDE_PATHS 1
 #endif
@@ -19,7 +20,7 @@ namespace {
 __attribute__((noinline)) std::size_t CountCountEndsSse2(const std::uint8_t* p, std::size_t n) {
     std::size_t count = 0;
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
     const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
     while (n - i >= 16) {
         // Byte lanes count at most 255 FF bytes each before they are summed.

@@ -1,7 +1,9 @@
 // The scan with AVX2: positions of edges gathered eight at a time and literal bytes sixteen at a
 // time, by a table of the places of each byte's set bits.
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "codec/vector_isa.h"
+
+#if defined(QUOB_X86_PATHS)
 
 #define QUOB_SCAN_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt")))
 

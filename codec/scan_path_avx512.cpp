@@ -1,7 +1,9 @@
 // The scan with AVX-512 (BW, VBMI, VBMI2): positions, counts and literal bytes gathered by
 // compression of whole 64-byte registers.
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "codec/vector_isa.h"
+
+#if defined(QUOB_X86_PATHS)
 
 #define QUOB_SCAN_TARGET \
     __attribute__((      \

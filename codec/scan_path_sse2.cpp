@@ -1,10 +1,12 @@
 // The scan on the instruction set every x86-64 CPU has (plain loops elsewhere).
 
+#include "codec/vector_isa.h"
+
 #define QUOB_SCAN_TARGET
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
 #include <emmintrin.h>
 #endif
 
@@ -34,7 +36,7 @@ constexpr GroupTables kGroups;
 
 struct Sse2Ops {
     static std::uint64_t EqualToNext(const std::uint8_t* q) {
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
         std::uint64_t mask = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
@@ -94,7 +96,7 @@ struct Sse2Ops {
     }
 
     static void Differences(const std::uint8_t* at, std::uint8_t* d) {
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
         for (int i = 0; i < 64; i += 16) {
             const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i - 1));
@@ -111,7 +113,7 @@ struct Sse2Ops {
                       std::uint8_t*& repeats) {
         std::uint8_t* const evens = evenIsStart ? lengths : repeats;
         std::uint8_t* const odds = evenIsStart ? repeats : lengths;
-#if defined(__SSE2__)
+#if defined(QUOB_SSE2_LOOPS)
         const __m128i low = _mm_set1_epi16(0x00FF);
         for (int h = 0; h < 2; ++h) {
             const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32 * h));

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "codec/rle_stream.h"
+#include "codec/vector_isa.h"
 
 namespace quob::rle_detail {
 
@@ -88,7 +89,7 @@ using ScanWindowFunction = std::size_t (*)(ScanState& state, const std::uint8_t*
 
 std::size_t ScanWindowSse2(ScanState& state, const std::uint8_t* p, std::size_t length,
                            std::uint64_t base, bool last, ScanOutputs& outputs);
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUOB_X86_PATHS)
 #define QUOB_SCAN_WIDE_PATHS 1
 std::size_t ScanWindowAvx2(ScanState& state, const std::uint8_t* p, std::size_t length,
                            std::uint64_t base, bool last, ScanOutputs& outputs);

@@ -1,8 +1,9 @@
 #include "codec/short_passes.h"
 
 #include "codec/codec_path.h"
+#include "codec/vector_isa.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QUOB_X86_PATHS)
 #include <immintrin.h>
 
 #include <algorithm>

@@ -5,11 +5,13 @@
 #                 and in the Russian locale, whose decimal comma and messages the person sees
 #   fuzz          the fuzz preset (clang, every target instrumented) and its suite, then each
 #                 libFuzzer harness for a fixed number of seeded runs
+#   plain         the codec's plain loops, those of CPUs other than x86-64, built here with
+#                 warnings as errors, and the codec's tests and round-trip replay run over them
 #   deb           the Debian packages by dpkg-buildpackage from a copy of the committed tree (the
 #                 suite left out: it ran above), then lintian --pedantic on the source and the
 #                 binary packages, failing on any error or warning
 #   reproducible  (on request) the packages built twice in two folders, compared byte for byte
-# Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz deb" (the default), in that order.
+# Stages to run: QUOB_CI_STAGES="asan unprivileged fuzz plain deb" (the default), in that order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -106,6 +108,14 @@ stage_fuzz() {
     rm -rf "$scratch"
 }
 
+stage_plain() {
+    quob_fresh_build_dir build/plain
+    cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOB_WERROR=ON \
+        -DQUOB_PLAIN_LOOPS=ON -DQUOB_BUILD_GUI=OFF >/dev/null
+    cmake --build build/plain -j "$(quob_jobs)" --target codec_tests rle_roundtrip_fuzzer_replay
+    ctest --test-dir build/plain -j "$(quob_jobs)" -R '^codec' --output-on-failure
+}
+
 stage_deb() {
     local scratch
     scratch="$(mktemp -d /tmp/quob-deb-ci.XXXXXX)"
@@ -132,7 +142,7 @@ stage_reproducible() {
 }
 
 total_started=$SECONDS
-for stage in ${QUOB_CI_STAGES:-asan unprivileged fuzz deb}; do
+for stage in ${QUOB_CI_STAGES:-asan unprivileged fuzz plain deb}; do
     echo "=== $stage"
     started=$SECONDS
     "stage_$stage"
