@@ -108,10 +108,10 @@ using CopyProgress = ByteProgress;
 // files, by moving pages into a pipe or a device, or not at all.
 enum class KernelCopyWay { kBetweenFiles, kIntoStream, kNone };
 
-// Buffered sequential writer at the descriptor's current position. Flush() must be called before
-// the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
 class PipePages;
 
+// Buffered sequential writer at the descriptor's current position. Flush() must be called before
+// the descriptor is closed; the destructor drops unflushed bytes (the file is then abandoned).
 class FdSink final : public ByteSink {
   public:
     FdSink(int fd, std::string path);
