@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iostream>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "platform/fd_io.h"
 #include "platform/io_faults.h"
 #include "platform/pipe_pages.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/memory_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace quob::test {
 namespace {
@@ -131,6 +134,39 @@ TEST(PipeOutput, TheReaderGetsEveryByteInOrderWhileTheWriterFillsItsRoomAgain) {
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);
     }
+}
+
+// A sparse input read from a file: the encoder passes its long literal stretches to the kernel's
+// copy into the pipe, between the pages it hands over.
+TEST(PipeOutput, StretchesCopiedByTheKernelKeepTheirPlaceAmongTheHandedOverPages) {
+    std::mt19937 random(11);
+    Bytes input;
+    while (input.size() < (std::size_t{12} << 20)) {
+        for (std::size_t n = 100000 + random() % 200000; n > 0; --n) {
+            input.push_back(static_cast<std::uint8_t>(random()));
+        }
+        input.insert(input.end(), 300 + random() % 300, static_cast<std::uint8_t>(random()));
+    }
+    VectorSink expected;
+    MemorySource plain(input.data(), input.size());
+    RleEncode(plain, expected);
+
+    TempFolder scratch;
+    WriteFile(scratch / "in",
+              std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
+    const UniqueFd file = OpenForReading(scratch / "in");
+    Pipe pipe;
+    SlowReader reader(pipe.ReadEnd());
+    {
+        FileRangeSource source(file.Get(), 0, input.size(), "in");
+        FdSink sink(pipe.WriteEnd(), "pipe");
+        RleEncode(source, sink);
+        sink.Flush();
+    }
+    pipe.CloseWriteEnd();
+    const Bytes& got = reader.Finish();
+    ASSERT_EQ(got.size(), expected.bytes.size());
+    EXPECT_TRUE(got == expected.bytes);
 }
 
 TEST(PipeOutput, AFailedHandOverFailsTheWrite) {
