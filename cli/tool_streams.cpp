@@ -46,12 +46,12 @@ ReReadableInput::ReReadableInput(const std::string& path) {
     if (facts.isRegular) {
         const std::uint64_t base = standardInput ? facts.position : 0;
         const std::uint64_t size = facts.size;
-        source_ = std::make_unique<FileRangeSource>(fd, base, size > base ? size - base : 0, name);
+        source_ = std::make_unique<MappedFileSource>(fd, base, size > base ? size - base : 0, name);
         return;
     }
     std::uint64_t size = 0;
     owned_ = Spool(fd, name, size);
-    source_ = std::make_unique<FileRangeSource>(owned_.Get(), 0, size, name);
+    source_ = std::make_unique<MappedFileSource>(owned_.Get(), 0, size, name);
 }
 
 bool IsStreamOutput(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "codec/rle_stream.h"
 #include "platform/fd_io.h"
+#include "platform/mapped_file.h"
 #include "platform/published_file.h"
 
 namespace quob::cli {
@@ -16,12 +17,12 @@ namespace quob::cli {
 inline constexpr const char* kStandardInputName = "стандартный ввод";
 inline constexpr const char* kStandardOutputName = "стандартный вывод";
 
-// An input the codec may read more than once, read with pread into the codec's own reused
-// buffers: no page faults and no mappings to undo, and a file cut short meanwhile is an error,
-// not a signal. "-" is standard input: read as it is when it is a regular file (from its current
-// offset), otherwise copied to an unlinked temporary file first;
-// a named pipe or device is copied the same way. Throws quob::Error when the input cannot be
-// opened or read.
+// An input the codec may read more than once: in place where the system maps its cached pages in
+// huge pages, else with pread into the codec's own reused buffers (a file cut short while read in
+// place ends the tool with SIGBUS, which the tool reports). "-" is standard input: read as it is
+// when it is a regular file (from its current offset), otherwise copied to an unlinked temporary
+// file first; a named pipe or device is copied the same way. Throws quob::Error when the input
+// cannot be opened or read.
 class ReReadableInput {
   public:
     explicit ReReadableInput(const std::string& path);
@@ -29,7 +30,7 @@ class ReReadableInput {
 
   private:
     UniqueFd owned_;
-    std::unique_ptr<FileRangeSource> source_;
+    std::unique_ptr<MappedFileSource> source_;
 };
 
 // True for an output written as the bytes come, which cannot take back what it received:

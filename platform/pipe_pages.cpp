@@ -7,47 +7,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 
 #include "platform/errno_error.h"
 #include "platform/fd_io.h"
 #include "platform/io_faults.h"
+#include "platform/process_mappings.h"
 
 namespace quob {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // How often the room is checked to be still in a huge page: every 128 MiB.
 constexpr std::uint64_t kHandOversPerCheck = 64;
 
-// Whether the mapping that starts at `start` is backed by a huge page, as the kernel's account of
-// this process's mappings says.
+// Whether the mapping that starts at `start` is backed by a huge page.
 bool InHugePage(const std::uint8_t* start) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%" PRIxPTR "-", reinterpret_cast<std::uintptr_t>(start));
-    std::ifstream maps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(maps, line)) {
-        if (!inside) {
-            inside = line.rfind(prefix, 0) == 0;
-            continue;
-        }
-        unsigned long kib = 0;
-        if (std::sscanf(line.c_str(), "AnonHugePages: %lu kB", &kib) == 1) {
-            return kib * 1024 >= kHugePage;
-        }
-        if (line.rfind("VmFlags", 0) == 0) {
-            return false;  // the mapping's last line
-        }
-    }
-    return false;
+    return MappedBytesOf(start, "AnonHugePages") >= kHugePage;
 }
 
 class HugePipePages final : public PipePages {
@@ -117,21 +95,14 @@ std::unique_ptr<PipePages> PipePages::For(int fd) {
     if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
         return nullptr;
     }
-    // Twice the size, so that an aligned huge page lies within; the rest is unmapped again.
-    void* const mapping =
-        ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
+    std::uint8_t* const room = ReserveHugeAligned(kHugePage);
+    if (room == nullptr) {
         return nullptr;
     }
-    auto* const start = static_cast<std::uint8_t*>(mapping);
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(start) % kHugePage;
-    std::uint8_t* const room = misalignment == 0 ? start : start + (kHugePage - misalignment);
-    if (room > start) {
-        ::munmap(start, static_cast<std::size_t>(room - start));
-    }
-    if (room + kHugePage < start + 2 * kHugePage) {
-        ::munmap(room + kHugePage,
-                 static_cast<std::size_t>(start + 2 * kHugePage - room - kHugePage));
+    if (::mmap(room, kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) == MAP_FAILED) {
+        ::munmap(room, kHugePage);
+        return nullptr;
     }
     auto pages = std::make_unique<HugePipePages>(fd, room);
     if (::madvise(room, kHugePage, MADV_HUGEPAGE) != 0) {
