@@ -48,11 +48,20 @@ case "$flags" in *" avx512_vbmi2 "*) [ "$dispatched" = avx2 ] && dispatched=avx5
 results="$scratch/results"
 rm -rf "$results" && mkdir -p "$results" "$scratch/kinds"
 
-# Synced, dropped from the page cache, read again: the same state for every tool.
+# Synced, dropped from the page cache, read again: the same state for every tool. Where the
+# benchmark may (as root), free memory is compacted in between, so that the files come back in
+# the large folios the kernel reads ahead into, run after run, instead of whatever pieces a
+# fragmented memory has at the time (measured here: 4 KiB pages for a whole file in some runs,
+# which made reading it 2-4 times slower for every tool).
 settle() {
     for file in "$@"; do
         sync "$file"
         dd if="$file" iflag=nocache count=0 status=none
+    done
+    if [ -w /proc/sys/vm/compact_memory ]; then
+        echo 1 >/proc/sys/vm/compact_memory
+    fi
+    for file in "$@"; do
         cat "$file" >/dev/null
     done
 }
