@@ -25,6 +25,10 @@ namespace quob::rle_detail {
 namespace {
 
 inline constexpr std::size_t kLookAhead = 2;
+// An input read in place comes from memory, not from a buffer the kernel's copy has just brought
+// into the cache: lines asked for this far ahead arrive in time. A hint only, so it may point past
+// the window.
+inline constexpr std::size_t kPrefetchDistance = 1024;
 
 // The literal lengths and repeat counts of one block, through memory: Positions(edges, pos) stores
 // the positions of the set bits, in order, and returns how many; Split(d, n, evenIsStart, ...)
@@ -101,6 +105,7 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
     std::size_t b = 0;
     for (; b < end; b += 64) {
         const std::uint8_t* const q = p + b;
+        __builtin_prefetch(q + kPrefetchDistance);
         if constexpr (kCounts) {
             if (static_cast<std::size_t>(out.lengths.end - la) < kScanRoom) {
                 out.lengths.at = la;
