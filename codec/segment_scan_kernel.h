@@ -28,7 +28,7 @@ inline constexpr std::size_t kLookAhead = 2;
 // An input read in place comes from memory, not from a buffer the kernel's copy has just brought
 // into the cache: lines asked for this far ahead arrive in time. A hint only, so it may point past
 // the window.
-inline constexpr std::size_t kPrefetchDistance = 1024;
+inline constexpr std::size_t kPrefetchDistance = 4096;
 
 // The literal lengths and repeat counts of one block, through memory: Positions(edges, pos) stores
 // the positions of the set bits, in order, and returns how many; Split(d, n, evenIsStart, ...)
