@@ -253,8 +253,9 @@ mkdir -p "$docs"
     echo
     echo "Written by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $machine; $versions. Inputs of $mib MiB;"
     echo "$runs rounds of alternating runs, whole processes on one pinned core (a pipe's reader on"
-    echo "the next), every input synced, dropped from the page cache and read again before the"
-    echo "first round. Ratio: quob's time over the other command's, median of the rounds' ratios"
+    echo "the next), every input synced, dropped from the page cache and read again (free memory"
+    echo "compacted in between, where the run may) before the first round. Ratio: quob's time over"
+    echo "the other command's, median of the rounds' ratios"
     echo "(range in brackets); below 1 quob is faster. quob ran on the path this CPU dispatches to"
     echo "($dispatched), forced to AVX2 where that is not the dispatched path, and forced to SSE2."
     echo
