@@ -16,9 +16,8 @@ namespace quob {
 // maps them where the system enters the file's cached pages in huge pages (sampled at the first
 // view, checked now and then after): there a view costs next to nothing, while entering small
 // pages costs more than pread's copy of them, so elsewhere View gives nullptr and readers use
-// ReadAt. A file cut
-// short by another program while a view of it is read ends the process with SIGBUS, so this is
-// only for inputs whose readers handle that signal.
+// ReadAt. A file cut short by another program while a view of it is read ends the process with
+// SIGBUS, so this is only for inputs whose readers handle that signal.
 class MappedFileSource final : public ByteSource {
   public:
     // anyPages: map whatever pages hold the file (for tests on any system).
