@@ -42,13 +42,16 @@ std::uint8_t* MapFromHugeBoundary(int fd, std::uint64_t first, std::size_t size)
     return place;
 }
 
-// Touches each whole huge page of a mapping made by MapFromHugeBoundary and returns how many of
-// them the system entered whole. The caller makes sure the file holds every byte touched.
-std::size_t HugePagesEntered(const std::uint8_t* mapping, std::size_t size) {
-    for (std::size_t at = 0; at + kHugePage <= size; at += kHugePage) {
-        static_cast<void>(*static_cast<const volatile std::uint8_t*>(mapping + at));
+// Touches `samples` of the first `pages` huge pages of a mapping made by MapFromHugeBoundary,
+// spread evenly, and returns how many of them the system entered whole. The caller makes sure the
+// file holds every byte touched.
+std::uint64_t HugePagesEntered(const std::uint8_t* mapping, std::uint64_t pages,
+                               std::uint64_t samples) {
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        const std::uint64_t page = k * pages / samples;
+        static_cast<void>(*static_cast<const volatile std::uint8_t*>(mapping + page * kHugePage));
     }
-    return static_cast<std::size_t>(MappedBytesOf(mapping, "FilePmdMapped") / kHugePage);
+    return MappedBytesOf(mapping, "FilePmdMapped") / kHugePage;
 }
 
 class MappedView final : public SourceView {
@@ -59,7 +62,10 @@ class MappedView final : public SourceView {
     MappedView(const MappedView&) = delete;
     MappedView& operator=(const MappedView&) = delete;
 
-    std::size_t EnteredHugePages() const { return HugePagesEntered(mapping_, mappedSize_); }
+    std::uint64_t EnteredHugePages() const {
+        const std::uint64_t pages = mappedSize_ / kHugePage;
+        return HugePagesEntered(mapping_, pages, pages);
+    }
 
   private:
     std::uint8_t* mapping_;
@@ -82,11 +88,7 @@ bool MappedFileSource::CacheHoldsHugePages(std::uint64_t fileSize) const {
     if (whole == nullptr) {
         return false;
     }
-    for (std::uint64_t k = 0; k < kSamples; ++k) {
-        const std::uint64_t page = k * spread / kSamples;
-        static_cast<void>(*static_cast<const volatile std::uint8_t*>(whole + page * kHugePage));
-    }
-    const std::uint64_t entered = MappedBytesOf(whole, "FilePmdMapped") / kHugePage;
+    const std::uint64_t entered = HugePagesEntered(whole, spread, kSamples);
     ::munmap(whole, static_cast<std::size_t>(spread * kHugePage));
     return 2 * entered >= kSamples;
 }
