@@ -97,19 +97,26 @@ struct Avx2Ops {
         return n;
     }
 
-    QUOB_SCAN_TARGET static void Differences(const std::uint8_t* at, std::uint8_t* d) {
-        const __m256i now0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i before0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-        const __m256i now1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-        const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d), _mm256_sub_epi8(now0, before0));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_sub_epi8(now1, before1));
-    }
+    static constexpr bool kStagesCounts = true;
 
-    QUOB_SCAN_TARGET static void Split(const std::uint8_t* d, unsigned n, bool evenIsStart,
-                                       std::uint8_t*& lengths, std::uint8_t*& repeats) {
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32));
+    QUOB_SCAN_TARGET static void SplitStaged(const StagedCounts& staged, std::uint8_t*& lengths,
+                                             std::uint8_t*& repeats) {
+        const unsigned from = staged.long0 ? 1 : 0;
+        const std::uint8_t* const at = staged.at + from;
+        __m256i v0 = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)));
+        const __m256i v1 =
+            _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)));
+        if (from == 0) {
+            v0 = _mm256_blendv_epi8(
+                v0, _mm256_set1_epi8(static_cast<char>(staged.first)),
+                _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        }
+        // Lane j is a start when j is even and the counts start with a start, or odd otherwise.
+        const bool evenIsStart = staged.startFirst == (from == 0);
+        const unsigned n = staged.k - from;
         const __m256i low = _mm256_set1_epi16(0x00FF);
         // The packs work within 128-bit lanes; the permute puts the four quarters in order.
         const __m256i evens = _mm256_permute4x64_epi64(
@@ -122,12 +129,6 @@ struct Avx2Ops {
         const unsigned oddCount = n / 2;
         lengths += evenIsStart ? evenCount : oddCount;
         repeats += evenIsStart ? oddCount : evenCount;
-    }
-
-    QUOB_SCAN_TARGET static void EmitCounts(std::uint64_t edges, unsigned shift, std::uint8_t first,
-                                            bool long0, bool startFirst, std::uint8_t*& lengths,
-                                            std::uint8_t*& repeats) {
-        EmitCountsThroughMemory<Avx2Ops>(edges, shift, first, long0, startFirst, lengths, repeats);
     }
 };
 

@@ -39,6 +39,8 @@ struct Avx512Ops {
         return out + _mm_popcnt_u64(keep);
     }
 
+    static constexpr bool kStagesCounts = false;
+
     QUOB_SCAN_TARGET static void EmitCounts(std::uint64_t edges, unsigned shift, std::uint8_t first,
                                             bool long0, bool startFirst, std::uint8_t*& lengths,
                                             std::uint8_t*& repeats) {

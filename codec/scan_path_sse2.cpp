@@ -95,29 +95,31 @@ struct Sse2Ops {
         return n;
     }
 
-    static void Differences(const std::uint8_t* at, std::uint8_t* d) {
-#if defined(QUOB_SSE2_LOOPS)
-        for (int i = 0; i < 64; i += 16) {
-            const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i - 1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_sub_epi8(now, before));
-        }
-#else
-        for (int i = 0; i < 64; ++i) {
-            d[i] = static_cast<std::uint8_t>(at[i] - at[i - 1]);
-        }
-#endif
-    }
+    static constexpr bool kStagesCounts = true;
 
-    static void Split(const std::uint8_t* d, unsigned n, bool evenIsStart, std::uint8_t*& lengths,
-                      std::uint8_t*& repeats) {
+    static void SplitStaged(const StagedCounts& staged, std::uint8_t*& lengths,
+                            std::uint8_t*& repeats) {
+        const unsigned from = staged.long0 ? 1 : 0;
+        const std::uint8_t* const at = staged.at + from;
+        // Lane j is a start when j is even and the counts start with a start, or odd otherwise.
+        const bool evenIsStart = staged.startFirst == (from == 0);
+        const unsigned n = staged.k - from;
         std::uint8_t* const evens = evenIsStart ? lengths : repeats;
         std::uint8_t* const odds = evenIsStart ? repeats : lengths;
 #if defined(QUOB_SSE2_LOOPS)
         const __m128i low = _mm_set1_epi16(0x00FF);
+        const __m128i lane0 = _mm_cvtsi32_si128(0xFF);
         for (int h = 0; h < 2; ++h) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32 * h));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 32 * h + 16));
+            const std::uint8_t* const q = at + 32 * h;
+            __m128i v0 = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 1)));
+            const __m128i v1 =
+                _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 15)));
+            if (h == 0 && from == 0) {
+                v0 = _mm_or_si128(_mm_andnot_si128(lane0, v0),
+                                  _mm_and_si128(lane0, _mm_cvtsi32_si128(staged.first)));
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(evens + 16 * h),
                              _mm_packus_epi16(_mm_and_si128(v0, low), _mm_and_si128(v1, low)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(odds + 16 * h),
@@ -125,18 +127,16 @@ struct Sse2Ops {
         }
 #else
         for (unsigned j = 0; j < n; ++j) {
-            ((j & 1) == 0 ? evens : odds)[j / 2] = d[j];
+            const std::uint8_t* const q = at + j;
+            const auto count =
+                j == 0 && from == 0 ? staged.first : static_cast<std::uint8_t>(q[0] - q[-1]);
+            ((j & 1) == 0 ? evens : odds)[j / 2] = count;
         }
 #endif
         const unsigned evenCount = (n + 1) / 2;
         const unsigned oddCount = n / 2;
         lengths += evenIsStart ? evenCount : oddCount;
         repeats += evenIsStart ? oddCount : evenCount;
-    }
-
-    static void EmitCounts(std::uint64_t edges, unsigned shift, std::uint8_t first, bool long0,
-                           bool startFirst, std::uint8_t*& lengths, std::uint8_t*& repeats) {
-        EmitCountsThroughMemory<Sse2Ops>(edges, shift, first, long0, startFirst, lengths, repeats);
     }
 };
 

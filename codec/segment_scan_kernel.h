@@ -9,7 +9,11 @@
 //   EqualToNext(q)  bit j set when q[j] == q[j + 1];
 //   Compact(q, keep, out)  stores the bytes whose bit is set in keep, in order, from out, and
 //       returns the end of what it stored (it may store up to 64 bytes more);
-//   EmitCounts(edges, shift, first, long0, startFirst, lengths, repeats)  see ScanBlocks.
+//   kStagesCounts  whether the counts go through memory: then Positions(edges, at) stores the
+//       positions of the set bits, in order, from at (and up to 8 bytes more), and
+//       SplitStaged(staged, lengths, repeats) writes a block's counts from them (see
+//       StagedCounts); otherwise EmitCounts(edges, shift, first, long0, startFirst, lengths,
+//       repeats) writes them at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,27 +34,37 @@ inline constexpr std::size_t kLookAhead = 2;
 // the window.
 inline constexpr std::size_t kPrefetchDistance = 4096;
 
-// The literal lengths and repeat counts of one block, through memory: Positions(edges, pos) stores
-// the positions of the set bits, in order, and returns how many; Split(d, n, evenIsStart, ...)
-// deals d[0, n) out, the even ones to lengths when evenIsStart and the odd ones to repeats, or
-// the other way round. Both may store a vector's width past what they count.
+// A block's counts whose edge positions are in memory. The counts are taken from there one block
+// later: loaded at once, the positions would wait for the smaller stores that just wrote them.
+// Count i is at[i] - at[i - 1]; count 0 is `first` unless long0, which drops it (it went out on
+// its own); the counts alternate between the sections, the first to lengths when startFirst.
+struct StagedCounts {
+    const std::uint8_t* at = nullptr;  // nullptr: none staged
+    unsigned k = 0;                    // edges
+    std::uint8_t first = 0;
+    bool long0 = false;
+    bool startFirst = false;
+};
+
+// Positions of two blocks, used in turn: at = positions[i] + 16 may be read from at - 1 and
+// written up to at + 72.
+struct StagedPositions {
+    alignas(64) std::uint8_t positions[2][128];
+    unsigned next = 0;
+    std::uint8_t* Take() {
+        std::uint8_t* const at = positions[next] + 16;
+        next ^= 1;
+        return at;
+    }
+};
+
 template <class Ops>
-QUOB_SCAN_TARGET inline void EmitCountsThroughMemory(std::uint64_t edges, unsigned shift,
-                                                     std::uint8_t first, bool long0,
-                                                     bool startFirst, std::uint8_t*& lengths,
-                                                     std::uint8_t*& repeats) {
-    alignas(64) std::uint8_t pos[64 + 64];
-    alignas(64) std::uint8_t d[64 + 64];
-    // pos[15] is the position before the first edge, so that one subtraction covers every lane.
-    std::uint8_t* const at = pos + 16;
-    const unsigned k = Ops::Positions(edges, at);
-    at[0] = static_cast<std::uint8_t>(at[0] + shift);
-    Ops::Differences(at, d);
-    d[0] = first;
-    const unsigned from = long0 ? 1 : 0;
-    // Lane j is a start when j is even and the block starts with a start, or odd otherwise.
-    const bool evenIsStart = startFirst == (from == 0);
-    Ops::Split(d + from, k - from, evenIsStart, lengths, repeats);
+QUOB_SCAN_TARGET inline void WriteStaged(StagedCounts& staged, std::uint8_t*& lengths,
+                                         std::uint8_t*& repeats) {
+    if (staged.at != nullptr) {
+        Ops::SplitStaged(staged, lengths, repeats);
+        staged.at = nullptr;
+    }
 }
 
 // Counts the block's bytes whose bit is set in keep as literals and, with kData, appends them;
@@ -101,12 +115,22 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
     std::uint8_t* la = out.lengths.at;
     std::uint8_t* ra = out.repeats.at;
     std::uint8_t* da = out.data.at;
+    StagedCounts staged;
+    StagedPositions positions;
 
     std::size_t b = 0;
     for (; b < end; b += 64) {
         const std::uint8_t* const q = p + b;
         __builtin_prefetch(q + kPrefetchDistance);
         if constexpr (kCounts) {
+            if (static_cast<std::size_t>(out.lengths.end - la) < kScanRoom ||
+                static_cast<std::size_t>(out.repeats.end - ra) < kScanRoom) {
+                // A staged block's counts go first; the room they take was there when it was
+                // staged.
+                if constexpr (Ops::kStagesCounts) {
+                    WriteStaged<Ops>(staged, la, ra);
+                }
+            }
             if (static_cast<std::size_t>(out.lengths.end - la) < kScanRoom) {
                 out.lengths.at = la;
                 out.lengths.target->Drain(out.lengths);
@@ -184,6 +208,9 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
                 }
                 (startFirst ? lengthsSize : repeatsSize) += first / 255;
                 if constexpr (kCounts) {
+                    if constexpr (Ops::kStagesCounts) {
+                        WriteStaged<Ops>(staged, la, ra);
+                    }
                     SectionCursor& cursor = startFirst ? out.lengths : out.repeats;
                     out.lengths.at = la;
                     out.repeats.at = ra;
@@ -201,14 +228,27 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
                 k == 1 ? pos0 + shift : 63 - static_cast<unsigned>(__builtin_clzll(edges));
             lastEdge = base + b + lastPos;
             if constexpr (kCounts) {
-                Ops::EmitCounts(edges, shift, static_cast<std::uint8_t>(first), long0, startFirst,
-                                la, ra);
+                if constexpr (Ops::kStagesCounts) {
+                    std::uint8_t* const at = positions.Take();
+                    Ops::Positions(edges, at);
+                    if (shift != 0) {
+                        at[0] = static_cast<std::uint8_t>(at[0] + shift);
+                    }
+                    WriteStaged<Ops>(staged, la, ra);
+                    staged = {at, k, static_cast<std::uint8_t>(first), long0, startFirst};
+                } else {
+                    Ops::EmitCounts(edges, shift, static_cast<std::uint8_t>(first), long0,
+                                    startFirst, la, ra);
+                }
             }
             inRun ^= (k & 1) != 0;
         }
         TakeLiterals<Ops, kData>(q, keep, dataSize, da);
     }
 
+    if constexpr (kCounts && Ops::kStagesCounts) {
+        WriteStaged<Ops>(staged, la, ra);
+    }
     state.lastEdge = lastEdge;
     state.previousEqual = previousEqual;
     state.keepNext = keepNext;
