@@ -63,8 +63,12 @@ class KeptCountBlocks {
         if (bytes_.size() < kMostBlocks) {
             const bool repeated = std::memcmp(block, block + 1, blockSize_ - 1) == 0;
             bytes_.push_back(repeated ? block[0] : kNotKept);
+            kept_ += repeated ? 1 : 0;
         }
     }
+
+    // Whether the kept blocks hold at least half of `bytes` count bytes.
+    bool HoldHalfOf(std::uint64_t bytes) const { return 2 * kept_ * blockSize_ >= bytes; }
 
     // Writes n bytes of block `index` (n up to the block's end) to dst and returns true; false
     // when the block was not kept.
@@ -82,6 +86,7 @@ class KeptCountBlocks {
 
     std::size_t blockSize_;
     std::vector<std::int16_t> bytes_;
+    std::uint64_t kept_ = 0;
 };
 
 // The terminator is the (Z + 1)-th byte 00 after byte 0; every byte before it that is not FF
@@ -487,12 +492,16 @@ std::uint64_t DecodeStream(ByteSource& in, ByteSink* out, const RleProgress& pro
     if (in.Size() == 0) {
         return 0;
     }
-    // A source that shows its bytes in place (memory) has nothing to gain from a copy.
+    const bool inPlace = in.View(0, 1) != nullptr;
     std::optional<KeptCountBlocks> kept;
-    if (in.View(0, 1) == nullptr) {
-        kept.emplace(LocateBlockSize(in.Size()));
+    kept.emplace(LocateBlockSize(in.Size()));
+    const SectionLayout layout = LocateSections(in, &*kept);
+    // A source that shows its bytes in place (memory, a mapped file) gains from the kept blocks
+    // only where they are most of the counts: they spare reading those again from memory, but
+    // every other block is then copied rather than shown.
+    if (inPlace && !kept->HoldHalfOf(layout.dataStart - 1)) {
+        kept.reset();
     }
-    const SectionLayout layout = LocateSections(in, kept ? &*kept : nullptr);
     std::optional<KeptCountsSource> keptSource;
     if (kept) {
         keptSource.emplace(in, *kept);
