@@ -37,7 +37,9 @@ inline constexpr std::size_t kPrefetchDistance = 4096;
 // A block's counts whose edge positions are in memory. The counts are taken from there one block
 // later: loaded at once, the positions would wait for the smaller stores that just wrote them.
 // Count i is at[i] - at[i - 1]; count 0 is `first` unless long0, which drops it (it went out on
-// its own); the counts alternate between the sections, the first to lengths when startFirst.
+// its own); the counts alternate between the sections, the first to lengths when startFirst. A
+// staged block is written before the next block's counts or long count and at the window's end,
+// each time into room that a block's start found there.
 struct StagedCounts {
     const std::uint8_t* at = nullptr;  // nullptr: none staged
     unsigned k = 0;                    // edges
@@ -123,14 +125,6 @@ QUOB_SCAN_TARGET std::size_t ScanBlocks(ScanState& state, const std::uint8_t* p,
         const std::uint8_t* const q = p + b;
         __builtin_prefetch(q + kPrefetchDistance);
         if constexpr (kCounts) {
-            if (static_cast<std::size_t>(out.lengths.end - la) < kScanRoom ||
-                static_cast<std::size_t>(out.repeats.end - ra) < kScanRoom) {
-                // A staged block's counts go first; the room they take was there when it was
-                // staged.
-                if constexpr (Ops::kStagesCounts) {
-                    WriteStaged<Ops>(staged, la, ra);
-                }
-            }
             if (static_cast<std::size_t>(out.lengths.end - la) < kScanRoom) {
                 out.lengths.at = la;
                 out.lengths.target->Drain(out.lengths);
