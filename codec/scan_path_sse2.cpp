@@ -4,6 +4,7 @@
 
 #define QUOB_SCAN_TARGET
 
+#include <bit>
 #include <cstring>
 
 #if defined(QUOB_SSE2_LOOPS)
@@ -33,6 +34,47 @@ struct GroupTables {
     }
 };
 constexpr GroupTables kGroups;
+
+// For each byte value m: the bytes of a 64-bit word whose bit is set in m moved down over the
+// others in three steps, of one, two and four bytes: in step k, the bytes (at their places then)
+// with bit k set in the number of dropped bytes below them. Moving the low bits first, no byte
+// lands on one still kept where it is.
+struct CompactionSteps {
+    std::uint64_t kept[256] = {};
+    std::uint64_t moved[256][3] = {};
+    constexpr CompactionSteps() {
+        for (unsigned m = 0; m < 256; ++m) {
+            unsigned dropped = 0;
+            for (unsigned j = 0; j < 8; ++j) {
+                if (((m >> j) & 1) == 0) {
+                    ++dropped;
+                    continue;
+                }
+                kept[m] |= std::uint64_t{0xFF} << (8 * j);
+                unsigned at = j;
+                for (unsigned k = 0; k < 3; ++k) {
+                    if ((dropped >> k) & 1) {
+                        moved[m][k] |= std::uint64_t{0xFF} << (8 * at);
+                        at -= 1u << k;
+                    }
+                }
+            }
+        }
+    }
+};
+constexpr CompactionSteps kSteps;
+
+// The kept bytes of the eight at q, in order, from the low byte on.
+inline std::uint64_t CompactEight(const std::uint8_t* q, unsigned m) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, q, 8);
+    x &= kSteps.kept[m];
+    for (unsigned k = 0; k < 3; ++k) {
+        const std::uint64_t moving = kSteps.moved[m][k];
+        x = (x & ~moving) | ((x & moving) >> (8u << k));
+    }
+    return x;
+}
 
 struct Sse2Ops {
     static std::uint64_t EqualToNext(const std::uint8_t* q) {
@@ -64,8 +106,9 @@ struct Sse2Ops {
         return n;
     }
 
-    // Eight bytes at a time: the kept ones fetched by their positions from the table, unused
-    // slots filled with anything, the output moved on by how many were kept.
+    // Eight bytes at a time: the kept ones moved together in one word (on a big-endian CPU
+    // fetched one by one by their positions), unused slots filled with anything, the output
+    // moved on by how many were kept.
     static std::uint8_t* Compact(const std::uint8_t* q, std::uint64_t keep, std::uint8_t* out) {
         if (keep == ~std::uint64_t{0}) {
             std::memcpy(out, q, 64);
@@ -73,9 +116,14 @@ struct Sse2Ops {
         }
         for (int g = 0; g < 8; ++g, q += 8) {
             const auto m = static_cast<unsigned>((keep >> (8 * g)) & 0xFF);
-            const std::uint64_t at = kGroups.positions[m];
-            for (int j = 0; j < 8; ++j) {
-                out[j] = q[(at >> (8 * j)) & 7];
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::uint64_t packed = CompactEight(q, m);
+                std::memcpy(out, &packed, 8);
+            } else {
+                const std::uint64_t at = kGroups.positions[m];
+                for (int j = 0; j < 8; ++j) {
+                    out[j] = q[(at >> (8 * j)) & 7];
+                }
             }
             out += kGroups.count[m];
         }
