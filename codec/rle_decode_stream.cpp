@@ -92,8 +92,8 @@ class KeptCountBlocks {
 // The terminator is the (Z + 1)-th byte 00 after byte 0; every byte before it that is not FF
 // ends one length entry, and section 2 ends after as many bytes that are not FF. Both sections
 // are read in one sweep of blocks from index 1; every block that holds only count bytes is
-// offered to `kept`, if there is one.
-SectionLayout LocateSections(ByteSource& in, KeptCountBlocks* kept) {
+// offered to `kept`.
+SectionLayout LocateSections(ByteSource& in, KeptCountBlocks& kept) {
     const std::uint64_t size = in.Size();
     const std::size_t blockSize = LocateBlockSize(size);
     const AlignedBuffer block = AllocateBuffer(blockSize);
@@ -149,8 +149,8 @@ SectionLayout LocateSections(ByteSource& in, KeptCountBlocks* kept) {
             }
             entries -= ends;
         }
-        if (kept != nullptr && n == blockSize) {
-            kept->Offer(block.get());
+        if (n == blockSize) {
+            kept.Offer(block.get());
         }
     }
 }
@@ -493,9 +493,8 @@ std::uint64_t DecodeStream(ByteSource& in, ByteSink* out, const RleProgress& pro
         return 0;
     }
     const bool inPlace = in.View(0, 1) != nullptr;
-    std::optional<KeptCountBlocks> kept;
-    kept.emplace(LocateBlockSize(in.Size()));
-    const SectionLayout layout = LocateSections(in, &*kept);
+    std::optional<KeptCountBlocks> kept(std::in_place, LocateBlockSize(in.Size()));
+    const SectionLayout layout = LocateSections(in, *kept);
     // A source that shows its bytes in place (memory, a mapped file) gains from the kept blocks
     // only where they are most of the counts: they spare reading those again from memory, but
     // every other block is then copied rather than shown.

@@ -99,36 +99,30 @@ struct Avx2Ops {
 
     static constexpr bool kStagesCounts = true;
 
-    QUOB_SCAN_TARGET static void SplitStaged(const StagedCounts& staged, std::uint8_t*& lengths,
-                                             std::uint8_t*& repeats) {
-        const unsigned from = staged.long0 ? 1 : 0;
-        const std::uint8_t* const at = staged.at + from;
+    QUOB_SCAN_TARGET static void Split(const std::uint8_t* at, unsigned /*n*/,
+                                       const std::uint8_t* first, std::uint8_t* evens,
+                                       std::uint8_t* odds) {
         __m256i v0 = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)));
         const __m256i v1 =
             _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)));
-        if (from == 0) {
+        if (first != nullptr) {
             v0 = _mm256_blendv_epi8(
-                v0, _mm256_set1_epi8(static_cast<char>(staged.first)),
+                v0, _mm256_set1_epi8(static_cast<char>(*first)),
                 _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
         }
-        // Lane j is a start when j is even and the counts start with a start, or odd otherwise.
-        const bool evenIsStart = staged.startFirst == (from == 0);
-        const unsigned n = staged.k - from;
         const __m256i low = _mm256_set1_epi16(0x00FF);
         // The packs work within 128-bit lanes; the permute puts the four quarters in order.
-        const __m256i evens = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(_mm256_and_si256(v0, low), _mm256_and_si256(v1, low)), 0xD8);
-        const __m256i odds = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8)), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(evenIsStart ? lengths : repeats), evens);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(evenIsStart ? repeats : lengths), odds);
-        const unsigned evenCount = (n + 1) / 2;
-        const unsigned oddCount = n / 2;
-        lengths += evenIsStart ? evenCount : oddCount;
-        repeats += evenIsStart ? oddCount : evenCount;
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(evens),
+            _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_and_si256(v0, low), _mm256_and_si256(v1, low)), 0xD8));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(odds),
+            _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_srli_epi16(v0, 8), _mm256_srli_epi16(v1, 8)), 0xD8));
     }
 };
 

@@ -145,15 +145,8 @@ struct Sse2Ops {
 
     static constexpr bool kStagesCounts = true;
 
-    static void SplitStaged(const StagedCounts& staged, std::uint8_t*& lengths,
-                            std::uint8_t*& repeats) {
-        const unsigned from = staged.long0 ? 1 : 0;
-        const std::uint8_t* const at = staged.at + from;
-        // Lane j is a start when j is even and the counts start with a start, or odd otherwise.
-        const bool evenIsStart = staged.startFirst == (from == 0);
-        const unsigned n = staged.k - from;
-        std::uint8_t* const evens = evenIsStart ? lengths : repeats;
-        std::uint8_t* const odds = evenIsStart ? repeats : lengths;
+    static void Split(const std::uint8_t* at, [[maybe_unused]] unsigned n,
+                      const std::uint8_t* first, std::uint8_t* evens, std::uint8_t* odds) {
 #if defined(QUOB_SSE2_LOOPS)
         const __m128i low = _mm_set1_epi16(0x00FF);
         const __m128i lane0 = _mm_cvtsi32_si128(0xFF);
@@ -164,9 +157,9 @@ struct Sse2Ops {
             const __m128i v1 =
                 _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 15)));
-            if (h == 0 && from == 0) {
+            if (h == 0 && first != nullptr) {
                 v0 = _mm_or_si128(_mm_andnot_si128(lane0, v0),
-                                  _mm_and_si128(lane0, _mm_cvtsi32_si128(staged.first)));
+                                  _mm_and_si128(lane0, _mm_cvtsi32_si128(*first)));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(evens + 16 * h),
                              _mm_packus_epi16(_mm_and_si128(v0, low), _mm_and_si128(v1, low)));
@@ -177,14 +170,10 @@ struct Sse2Ops {
         for (unsigned j = 0; j < n; ++j) {
             const std::uint8_t* const q = at + j;
             const auto count =
-                j == 0 && from == 0 ? staged.first : static_cast<std::uint8_t>(q[0] - q[-1]);
+                j == 0 && first != nullptr ? *first : static_cast<std::uint8_t>(q[0] - q[-1]);
             ((j & 1) == 0 ? evens : odds)[j / 2] = count;
         }
 #endif
-        const unsigned evenCount = (n + 1) / 2;
-        const unsigned oddCount = n / 2;
-        lengths += evenIsStart ? evenCount : oddCount;
-        repeats += evenIsStart ? oddCount : evenCount;
     }
 };
 

@@ -11,9 +11,10 @@
 //       returns the end of what it stored (it may store up to 64 bytes more);
 //   kStagesCounts  whether the counts go through memory: then Positions(edges, at) stores the
 //       positions of the set bits, in order, from at (and up to 8 bytes more), and
-//       SplitStaged(staged, lengths, repeats) writes a block's counts from them (see
-//       StagedCounts); otherwise EmitCounts(edges, shift, first, long0, startFirst, lengths,
-//       repeats) writes them at once.
+//       Split(at, n, first, evens, odds) deals the counts at[j] - at[j - 1] for j in [0, n) out,
+//       the even ones to evens and the odd ones to odds (count 0 replaced by *first when first is
+//       not null), storing up to a vector's width past what it counts; otherwise
+//       EmitCounts(edges, shift, first, long0, startFirst, lengths, repeats) writes them at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,20 @@ struct StagedPositions {
 template <class Ops>
 QUOB_SCAN_TARGET inline void WriteStaged(StagedCounts& staged, std::uint8_t*& lengths,
                                          std::uint8_t*& repeats) {
-    if (staged.at != nullptr) {
-        Ops::SplitStaged(staged, lengths, repeats);
-        staged.at = nullptr;
+    if (staged.at == nullptr) {
+        return;
     }
+    const unsigned from = staged.long0 ? 1 : 0;
+    // Count j is a start when j is even and the counts start with a start, or odd otherwise.
+    const bool evenIsStart = staged.startFirst == (from == 0);
+    const unsigned n = staged.k - from;
+    Ops::Split(staged.at + from, n, from == 0 ? &staged.first : nullptr,
+               evenIsStart ? lengths : repeats, evenIsStart ? repeats : lengths);
+    const unsigned evenCount = (n + 1) / 2;
+    const unsigned oddCount = n / 2;
+    lengths += evenIsStart ? evenCount : oddCount;
+    repeats += evenIsStart ? oddCount : evenCount;
+    staged.at = nullptr;
 }
 
 // Counts the block's bytes whose bit is set in keep as literals and, with kData, appends them;
