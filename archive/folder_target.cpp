@@ -68,6 +68,7 @@ ByteSink& FolderTarget::Begin(std::size_t index, std::uint64_t size) {
     sink_.reset();
     output_ = std::make_unique<PendingFile>(target, kReplacingCopy);
     sink_.emplace(output_->Fd(), target, size);
+    sink_->StartWritebackAsWritten();
     return *sink_;
 }
 

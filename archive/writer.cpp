@@ -396,6 +396,7 @@ void PublishArchive(const PlannedArchive& plan, SourceArchive* source,
     rules.notDone = kReasonArchiveNotSaved;
     PendingFile output(archivePath, rules);
     FdSink sink(output.Fd(), archivePath);
+    sink.StartWritebackAsWritten();
     EmitArchive(plan, source, changedPath, methodCode, sink, observer);
     // The flush of a large archive takes long: the person can still stop the save during it.
     output.FlushToDisk();

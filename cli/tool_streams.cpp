@@ -75,6 +75,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
     }
     temporary_ = std::make_unique<PendingFile>(path, rules);
     sink_ = std::make_unique<FdSink>(temporary_->Fd(), path);
+    sink_->StartWritebackAsWritten();
 }
 
 void AtomicOutput::Commit() {

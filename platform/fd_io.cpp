@@ -279,6 +279,11 @@ std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint6
     return done;
 }
 
+void StartWriteback(int fd) {
+    // The whole file: pages already on their way are passed over, so no range need be kept.
+    static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 namespace {
 
 unsigned ReadDefaultFileMode() {

@@ -129,6 +129,10 @@ class FdSink final : public ByteSink {
     void CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length, const std::string& inPath,
                   const CopyProgress& progress = {});
     std::uint64_t BytesWritten() const { return written_ + used_; }
+    // For a file flushed to the disk when complete: its pages start on their way to the disk as
+    // they are written, so that the disk works while the rest is written and the flush has little
+    // left to wait for.
+    void StartWritebackAsWritten() { writebackAsWritten_ = true; }
     // A regular file takes bytes ahead of its end at positions (pwrite).
     bool WritesAhead() override;
     void WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) override;
@@ -140,6 +144,7 @@ class FdSink final : public ByteSink {
 
   private:
     void WriteOut(const std::uint8_t* data, std::size_t n);
+    void Wrote(std::uint64_t n);
     std::uint64_t AheadBase();
 
     int fd_;
@@ -154,6 +159,8 @@ class FdSink final : public ByteSink {
     std::unique_ptr<PipePages> pipePages_;
     bool pipePagesAsked_ = false;
     bool lent_ = false;
+    bool writebackAsWritten_ = false;
+    std::uint64_t sinceWriteback_ = 0;
 };
 
 // 0666 without the bits of the process's umask: the mode a newly created file would get. Read

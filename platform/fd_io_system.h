@@ -34,6 +34,10 @@ std::int64_t PositionForWritesAhead(int fd);
 void WriteAllAt(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t n,
                 const std::string& pathForMessages);
 
+// Asks the system to start writing fd's changed pages to the disk without waiting for them. Only
+// a hint: a failure shows in the flush that follows.
+void StartWriteback(int fd);
+
 // Sets the descriptor's position; throws quob::Error naming the path.
 void MoveWritePosition(int fd, std::uint64_t position, const std::string& pathForMessages);
 

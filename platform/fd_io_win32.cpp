@@ -188,6 +188,9 @@ void MoveWritePosition(int, std::uint64_t, const std::string&) {
     throw std::logic_error("files are not written ahead on this system");
 }
 
+// The system's own lazy writer starts soon enough; a flush waits for the rest.
+void StartWriteback(int) {}
+
 UniqueFd CreateAnonymousFile() {
     const std::string folder = TempFolderBase();
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -20,6 +20,9 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr std::uint64_t kSmallCopy = 64u << 10;
 constexpr std::size_t kDirectWrite = 64u << 10;
+// Writeback is started each time this much more is written: large enough that the disk gets long
+// stretches, small enough that it starts early.
+constexpr std::uint64_t kWritebackStep = 32u << 20;
 
 }  // namespace
 
@@ -108,6 +111,18 @@ void FdSink::ReturnRoom(std::size_t used) {
 void FdSink::WriteOut(const std::uint8_t* data, std::size_t n) {
     WriteAll(fd_, data, n, path_);
     written_ += n;
+    Wrote(n);
+}
+
+void FdSink::Wrote(std::uint64_t n) {
+    if (!writebackAsWritten_) {
+        return;
+    }
+    sinceWriteback_ += n;
+    if (sinceWriteback_ >= kWritebackStep) {
+        sinceWriteback_ = 0;
+        StartWriteback(fd_);
+    }
 }
 
 std::uint64_t FdSink::WriteFrom(ByteSource& in, const ByteProgress& progress) {
@@ -166,6 +181,7 @@ std::uint64_t FdSink::AheadBase() {
 
 void FdSink::WriteAhead(std::uint64_t distance, const std::uint8_t* data, std::size_t n) {
     WriteAllAt(fd_, AheadBase() + distance, data, n, path_);
+    Wrote(n);
 }
 
 void FdSink::AppendWrittenAhead(std::uint64_t n) {
@@ -189,7 +205,15 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     Flush();
     std::uint64_t done = 0;
     if (kernelCopy_ != KernelCopyWay::kNone) {
-        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, progress, kernelCopy_);
+        std::uint64_t reported = 0;
+        const CopyProgress copied = [&](std::uint64_t bytesDone) {
+            Wrote(bytesDone - reported);
+            reported = bytesDone;
+            if (progress) {
+                progress(bytesDone);
+            }
+        };
+        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, copied, kernelCopy_);
         written_ += done;
     }
     FileRangeSource source(inFd, inOffset, length, inPath);

@@ -181,6 +181,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     }
     PendingFile copy(destination, kReplacingCopy);
     FdSink sink(copy.Fd(), destination);
+    sink.StartWritebackAsWritten();
     sink.CopyFrom(input.Get(), 0, static_cast<std::uint64_t>(info.st_size), source, progress);
     sink.Flush();
     copy.Publish(info.st_mode & 0777);

@@ -263,6 +263,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
     const unsigned mode = StatusOf(source, true).mode;
     PendingFile copy(destination, kReplacingCopy);
     FdSink sink(copy.Fd(), destination);
+    sink.StartWritebackAsWritten();
     sink.CopyFrom(input.Get(), 0, size, source, progress);
     sink.Flush();
     copy.Publish(mode);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +70,26 @@ TEST(Files, CopyReplacesALinkWithoutFollowingItAndKeepsTheMode) {
     EXPECT_EQ(EntryNames(dir.Path()),
               (std::set<std::string>{"folder", "source", "target", "victim"}));
 #endif
+}
+
+// Past the point where the copy starts its pages on their way to the disk, several times over:
+// every byte still arrives once, in order, and progress still counts the copy's own bytes.
+TEST(Files, ALargeCopyArrivesWholeWithItsProgress) {
+    TempFolder dir;
+    Bytes content(std::size_t{72} << 20);
+    std::uint64_t state = 12345;
+    for (std::size_t at = 0; at < content.size(); at += sizeof state) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        std::memcpy(content.data() + at, &state, sizeof state);
+    }
+    WriteBytes(dir / "source", content);
+    std::vector<std::uint64_t> reports;
+    CopyFileReplacing(dir / "source", dir / "copy",
+                      [&](std::uint64_t done) { reports.push_back(done); });
+    EXPECT_TRUE(ReadBytes(dir / "copy") == content);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), content.size());
 }
 
 TEST(Files, RenameNoReplaceRefusesAnExistingName) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace quob::test {
@@ -48,7 +49,9 @@ std::string ReadFile(const PathArg& path) {
     if (!in) {
         throw std::runtime_error("cannot read " + Utf8Of(path.Get()));
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 std::vector<std::uint8_t> ReadBytes(const PathArg& path) {
