@@ -1,6 +1,8 @@
 #include "platform/fd_io.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,31 +240,78 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
     return done;
 }
 
+namespace {
+
+// Whether fd is an empty file written from its start.
+bool IsEmptyAtStart(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size == 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+bool IsWholeFile(int fd, std::uint64_t offset, std::uint64_t length) {
+    struct stat info {};
+    return offset == 0 && length > 0 && ::fstat(fd, &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_size) == length;
+}
+
+// Clones inFd into outFd where the file system shares blocks between files (reflink): true when
+// done, false where it cannot, so that the caller copies the bytes.
+bool CloneWholeFile(int inFd, int outFd, std::uint64_t length, const std::string& outPath) {
+    const int injected = InjectedFault(FaultyCall::KernelCopy);
+    if (injected != 0 ? (errno = injected, -1) : ::ioctl(outFd, FICLONE, inFd) != 0) {
+        if (IsKernelCopyUnsupported(errno)) {
+            return false;
+        }
+        ThrowErrno(errno, outPath);
+    }
+    // The clone leaves the file position where it was; the sink writes on from the end.
+    MoveWritePosition(outFd, length, outPath);
+    return true;
+}
+
+}  // namespace
+
 std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
                          const std::string& inPath, const std::string& outPath,
                          const CopyProgress& progress, KernelCopyWay& way) {
+    if (way == KernelCopyWay::kBetweenFiles && !IsRegularFile(outFd)) {
+        way = KernelCopyWay::kIntoStream;
+    }
+    if (way == KernelCopyWay::kBetweenFiles) {
+        // Where it cannot share blocks, the kernel's copy between files (copy_file_range) writes
+        // the new file a page at a time: measured slower than reading and writing 1 MiB blocks,
+        // which the caller then does. So only a whole file into a new one is handed to the
+        // kernel, to be cloned; once the output has bytes, nothing more can be.
+        if (!IsEmptyAtStart(outFd)) {
+            way = KernelCopyWay::kNone;
+            return 0;
+        }
+        if (!IsWholeFile(inFd, inOffset, length)) {
+            return 0;
+        }
+        if (!CloneWholeFile(inFd, outFd, length, outPath)) {
+            way = KernelCopyWay::kNone;
+            return 0;
+        }
+        if (progress) {
+            progress(length);
+        }
+        return length;
+    }
     std::uint64_t done = 0;
-    // Into a pipe or a device, which copy_file_range does not take, sendfile moves the pages (to a
-    // pipe by reference); a file to a file keeps copy_file_range, which may share the blocks.
-    while (done < length && way != KernelCopyWay::kNone) {
-        const bool bySendfile = way == KernelCopyWay::kIntoStream;
+    // Into a pipe or a device sendfile moves the pages (to a pipe by reference).
+    while (done < length && way == KernelCopyWay::kIntoStream) {
         off_t from = static_cast<off_t>(inOffset + done);
         const std::size_t chunk =
             static_cast<std::size_t>(std::min(length - done, kCopyProgressStep));
         const int injected = InjectedFault(FaultyCall::KernelCopy);
-        const ssize_t copied = injected != 0 ? (errno = injected, -1)
-                               : bySendfile
-                                   ? ::sendfile(outFd, inFd, &from, chunk)
-                                   : ::copy_file_range(inFd, &from, outFd, nullptr, chunk, 0);
+        const ssize_t copied =
+            injected != 0 ? (errno = injected, -1) : ::sendfile(outFd, inFd, &from, chunk);
         if (copied < 0) {
             if (errno == EINTR) {
                 continue;
             }
             if (IsKernelCopyUnsupported(errno) && done == 0) {
-                if (!bySendfile && injected == 0 && !IsRegularFile(outFd)) {
-                    way = KernelCopyWay::kIntoStream;
-                    continue;
-                }
                 way = KernelCopyWay::kNone;
                 break;
             }

@@ -104,8 +104,8 @@ class FileRangeSource final : public ByteSource {
 // Called with the bytes done so far within one copy.
 using CopyProgress = ByteProgress;
 
-// How the system copies into one output, as far as it has been found out: by its copy between
-// files, by moving pages into a pipe or a device, or not at all.
+// How the system copies into one output, as far as it has been found out: by cloning a whole file
+// into a new one, by moving pages into a pipe or a device, or not at all.
 enum class KernelCopyWay { kBetweenFiles, kIntoStream, kNone };
 
 class PipePages;
@@ -124,8 +124,9 @@ class FdSink final : public ByteSink {
     // A file range is appended as CopyFrom does it; any other source block by block.
     std::uint64_t WriteFrom(ByteSource& in, const ByteProgress& progress) override;
     void Flush();
-    // Appends `length` bytes of inFd from inOffset: copy_file_range where the file systems allow
-    // it, else read/write in 1 MiB blocks. Throws quob::Error when the input ends early.
+    // Appends `length` bytes of inFd from inOffset: a whole file cloned into a new one where the
+    // file system shares blocks, pages moved into a pipe or device, else read/write in 1 MiB
+    // blocks. Throws quob::Error when the input ends early.
     void CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length, const std::string& inPath,
                   const CopyProgress& progress = {});
     std::uint64_t BytesWritten() const { return written_ + used_; }

@@ -19,8 +19,10 @@ int CloseDescriptor(int fd);
 [[noreturn]] void ThrowShorterThanExpected(const std::string& path);
 
 // Appends up to length bytes of inFd from inOffset to outFd with the system's own copy, the way
-// `way` says, reporting the bytes done; returns how many it copied. Where that way is found not
-// to work (before anything is copied), moves `way` on to the next, down to kNone, where the caller
+// `way` says, reporting the bytes done; returns how many it copied (0: the caller reads and
+// writes them). Between files that is a clone of a whole file into an empty one, where the file
+// system shares blocks; into a pipe or a device, the pages moved. Where that way is found not to
+// work (before anything is copied), moves `way` on to the next, down to kNone, where the caller
 // reads and writes instead; the next call for the same output starts from there.
 std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
                          const std::string& inPath, const std::string& outPath,

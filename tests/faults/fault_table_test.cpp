@@ -308,6 +308,23 @@ class Open final : public WindowCommand {
     }
 };
 
+// A file added to the work folder is a copy of a whole file, which the kernel may clone.
+class Add final : public WindowCommand {
+  public:
+    void Prepare(const std::string& root) override {
+        WindowCommand::Prepare(root);
+        added_ = root + "/more.bin";
+        WriteFile(added_, Pattern(200 << 10, 11));
+    }
+    Outcome Run() override {
+        commands_->AddFiles({QString::fromStdString(added_)});
+        return Told();
+    }
+
+  private:
+    std::string added_;
+};
+
 struct NamedOperation {
     const char* label;
     std::function<std::unique_ptr<Operation>()> make;
@@ -320,6 +337,7 @@ void PrintTo(const NamedOperation& operation, std::ostream* out) {
 const NamedOperation kOperations[] = {
     {"save", [] { return std::make_unique<Save>(); }},
     {"open", [] { return std::make_unique<Open>(); }},
+    {"add", [] { return std::make_unique<Add>(); }},
     {"pack stored", [] { return std::make_unique<Pack>(kMethodStored); }},
     {"pack rle", [] { return std::make_unique<Pack>(kMethodRle); }},
     {"edit", [] { return std::make_unique<Edit>(std::nullopt); }},
