@@ -128,6 +128,9 @@ for kind in "${kinds[@]}"; do
     lz4 -q -1 -f "$input" "$input.lz4"
     zstd -q -1 -f -T1 "$input" -o "$input.zst"
 done
+# The encoded forms just written would otherwise go to the disk in the background while the first
+# rows are timed.
+sync
 
 rows="$results/rows"
 : >"$rows"
@@ -216,6 +219,12 @@ if [ ! -e "$corpus.$mib.done" ]; then
     "$make_corpus" "$corpus" "$mib"
     touch "$corpus.$mib.done"
 fi
+# The codec's files are done with: out of the cache, they leave free memory for the new files
+# below, which otherwise wait in some rounds for the kernel to reclaim cached pages (1.7 s against
+# 0.8 s for the same unpack).
+for file in "$scratch"/kinds/*.*; do
+    dd if="$file" iflag=nocache count=0 status=none
+done
 settle "$corpus"/*
 out="$scratch/out"
 echo "pack --method none against cat, $runs rounds ..."
