@@ -256,12 +256,26 @@ bool IsWholeFile(int fd, std::uint64_t offset, std::uint64_t length) {
 
 // Clones inFd into outFd where the file system shares blocks between files (reflink): true when
 // done, false where it cannot, so that the caller copies the bytes.
-bool CloneWholeFile(int inFd, int outFd, std::uint64_t length, const std::string& outPath) {
+bool CloneWholeFile(int inFd, int outFd, std::uint64_t length, const std::string& inPath,
+                    const std::string& outPath) {
     const int injected = InjectedFault(FaultyCall::KernelCopy);
     if (injected != 0 ? (errno = injected, -1) : ::ioctl(outFd, FICLONE, inFd) != 0) {
         if (IsKernelCopyUnsupported(errno)) {
             return false;
         }
+        ThrowErrno(errno, outPath);
+    }
+    // The clone takes the file as it is now: if it changed since it was measured, the copy ends
+    // as a read would have, after `length` bytes or short of them.
+    struct stat cloned {};
+    if (::fstat(outFd, &cloned) != 0) {
+        ThrowErrno(errno, outPath);
+    }
+    if (static_cast<std::uint64_t>(cloned.st_size) < length) {
+        ThrowShorterThanExpected(inPath);
+    }
+    if (static_cast<std::uint64_t>(cloned.st_size) > length &&
+        ::ftruncate(outFd, static_cast<off_t>(length)) != 0) {
         ThrowErrno(errno, outPath);
     }
     // The clone leaves the file position where it was; the sink writes on from the end.
@@ -289,7 +303,7 @@ std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint6
         if (!IsWholeFile(inFd, inOffset, length)) {
             return 0;
         }
-        if (!CloneWholeFile(inFd, outFd, length, outPath)) {
+        if (!CloneWholeFile(inFd, outFd, length, inPath, outPath)) {
             way = KernelCopyWay::kNone;
             return 0;
         }
