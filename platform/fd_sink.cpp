@@ -205,15 +205,8 @@ void FdSink::CopyFrom(int inFd, std::uint64_t inOffset, std::uint64_t length,
     Flush();
     std::uint64_t done = 0;
     if (kernelCopy_ != KernelCopyWay::kNone) {
-        std::uint64_t reported = 0;
-        const CopyProgress copied = [&](std::uint64_t bytesDone) {
-            Wrote(bytesDone - reported);
-            reported = bytesDone;
-            if (progress) {
-                progress(bytesDone);
-            }
-        };
-        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, copied, kernelCopy_);
+        // A clone or pages moved into a stream: nothing left to write back.
+        done = KernelCopy(inFd, inOffset, fd_, length, inPath, path_, progress, kernelCopy_);
         written_ += done;
     }
     FileRangeSource source(inFd, inOffset, length, inPath);
