@@ -219,9 +219,8 @@ if [ ! -e "$corpus.$mib.done" ]; then
     "$make_corpus" "$corpus" "$mib"
     touch "$corpus.$mib.done"
 fi
-# The codec's files are done with: out of the cache, they leave free memory for the new files
-# below, which otherwise wait in some rounds for the kernel to reclaim cached pages (1.7 s against
-# 0.8 s for the same unpack).
+# The codec's files are done with: dropped from the cache, so that the files below are written
+# into free memory rather than into memory the kernel must first reclaim.
 for file in "$scratch"/kinds/*.*; do
     dd if="$file" iflag=nocache count=0 status=none
 done
