@@ -32,11 +32,6 @@ std::string JoinedTemporaryPattern(const std::string& folder, const char* name) 
     return pattern + name;
 }
 
-bool IsRegularFile(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool IsKernelCopyUnsupported(int errorNumber) {
     return errorNumber == ENOSYS || errorNumber == EXDEV || errorNumber == EINVAL ||
            errorNumber == EOPNOTSUPP || errorNumber == EBADF;
@@ -242,10 +237,19 @@ std::size_t FileRangeSource::ReadAt(std::uint64_t offset, std::uint8_t* dst, std
 
 namespace {
 
-// Whether fd is an empty file written from its start.
-bool IsEmptyAtStart(int fd) {
+// How the kernel may still copy into fd, asked while that is a clone between files: pages moved
+// into anything but a regular file; a clone only into an empty file written from its start, so
+// once the file has bytes (or cannot be looked at), nothing.
+KernelCopyWay WayInto(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size == 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
+    if (::fstat(fd, &info) != 0) {
+        return KernelCopyWay::kNone;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return KernelCopyWay::kIntoStream;
+    }
+    return info.st_size == 0 && ::lseek(fd, 0, SEEK_CUR) == 0 ? KernelCopyWay::kBetweenFiles
+                                                              : KernelCopyWay::kNone;
 }
 
 bool IsWholeFile(int fd, std::uint64_t offset, std::uint64_t length) {
@@ -288,18 +292,14 @@ bool CloneWholeFile(int inFd, int outFd, std::uint64_t length, const std::string
 std::uint64_t KernelCopy(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t length,
                          const std::string& inPath, const std::string& outPath,
                          const CopyProgress& progress, KernelCopyWay& way) {
-    if (way == KernelCopyWay::kBetweenFiles && !IsRegularFile(outFd)) {
-        way = KernelCopyWay::kIntoStream;
+    if (way == KernelCopyWay::kBetweenFiles) {
+        way = WayInto(outFd);
     }
     if (way == KernelCopyWay::kBetweenFiles) {
         // Where it cannot share blocks, the kernel's copy between files (copy_file_range) writes
         // the new file a page at a time: measured slower than reading and writing 1 MiB blocks,
         // which the caller then does. So only a whole file into a new one is handed to the
-        // kernel, to be cloned; once the output has bytes, nothing more can be.
-        if (!IsEmptyAtStart(outFd)) {
-            way = KernelCopyWay::kNone;
-            return 0;
-        }
+        // kernel, to be cloned.
         if (!IsWholeFile(inFd, inOffset, length)) {
             return 0;
         }
