@@ -19,6 +19,11 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUOB_BENCH_BUILD:-$repo/build-bench}"
 scratch="${QUOB_BENCH_DIR:-$build/scratch}"
 runs="${QUOB_BENCH_RUNS:-5}"
+# The whole-file rows write 1 GiB of new files a round, and how long the machine takes to give a
+# process that much fresh memory varies between rounds by more than the tools differ (measured: the
+# same stored unpack at 1.09 and 0.78 of cp -r's time in one run, as the dispatched and the SSE2
+# build), so their medians take more rounds.
+whole_runs=$((2 * runs + 1))
 mib="${QUOB_BENCH_MIB:-1024}"
 core="${QUOB_BENCH_CORE:-2}"
 docs="${QUOB_BENCH_DOCS:-$repo/docs}"
@@ -226,21 +231,21 @@ for file in "$scratch"/kinds/*.*; do
 done
 settle "$corpus"/*
 out="$scratch/out"
-echo "pack --method none against cat, $runs rounds ..."
-race pack "rm -f '$out.quob' && $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
+echo "pack --method none against cat, $whole_runs rounds ..."
+runs=$whole_runs race pack "rm -f '$out.quob' && $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
     "rm -f '$out.quob' && QUOB_CODEC_PATH=sse2 $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
     "rm -f '$out.bin' && $pin cat '$corpus'/* >'$out.bin' && sync '$out.bin'"
 row "pack --method none / cat FILES > ONE; sync" "<= 1.1" pack
 rm -f "$out.quob" "$out.bin"
 
 # Unpack of big stored members on tmpfs, where the copy is all there is to time.
-echo "unpack of stored members against cp -r on tmpfs, $runs rounds ..."
+echo "unpack of stored members against cp -r on tmpfs, $whole_runs rounds ..."
 place="$shm/quob-bench-$$"
 rm -rf "$place" && mkdir -p "$place"
 trap 'rm -rf "$place"' EXIT
 cp -r "$corpus" "$place/corpus"
 "$quob" pack "$place/corpus" "$place/stored.quob" --method none
-race unpack "rm -rf '$place/u' && $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
+runs=$whole_runs race unpack "rm -rf '$place/u' && $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
     "rm -rf '$place/u' && QUOB_CODEC_PATH=sse2 $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
     "rm -rf '$place/c' && $pin cp -r '$place/corpus' '$place/c' && sync -f '$place'"
 row "unpack of stored members / cp -r; sync (tmpfs)" "<= 1.0" unpack
@@ -260,7 +265,7 @@ mkdir -p "$docs"
     echo "# Benchmark"
     echo
     echo "Written by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $machine; $versions. Inputs of $mib MiB;"
-    echo "$runs rounds of alternating runs, whole processes on one pinned core (a pipe's reader on"
+    echo "$runs rounds of alternating runs ($whole_runs for the stored pack and unpack), whole processes on one pinned core (a pipe's reader on"
     echo "the next), every input synced, dropped from the page cache and read again (free memory"
     echo "compacted in between, where the run may) before the first round. Ratio: quob's time over"
     echo "the other command's, median of the rounds' ratios"
