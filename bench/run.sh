@@ -19,10 +19,8 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUOB_BENCH_BUILD:-$repo/build-bench}"
 scratch="${QUOB_BENCH_DIR:-$build/scratch}"
 runs="${QUOB_BENCH_RUNS:-5}"
-# The whole-file rows write 1 GiB of new files a round, and how long the machine takes to give a
-# process that much fresh memory varies between rounds by more than the tools differ (measured: the
-# same stored unpack at 1.09 and 0.78 of cp -r's time in one run, as the dispatched and the SSE2
-# build), so their medians take more rounds.
+# The stored pack and unpack write 1 GiB of new files a run; their rounds spread wider than the
+# codec's (see race_writers), so their medians take more rounds.
 whole_runs=$((2 * runs + 1))
 mib="${QUOB_BENCH_MIB:-1024}"
 core="${QUOB_BENCH_CORE:-2}"
@@ -75,9 +73,9 @@ settle() {
 # reversed every other round; each run appends "seconds peak-KiB exit-code" to
 # $results/NAME.INDEX.
 race() {
-    local name="$1" i j n
+    local name="$1" j
     shift
-    local commands=("$@") tags=()
+    local commands=("$@") cleanups=() tags=()
     for ((j = 0; j < ${#commands[@]}; j++)); do tags+=("$j"); done
     # The codec's commands also run forced to AVX2 (tag a) where the CPU dispatches to AVX-512.
     case "$name" in encode.* | decode.* | pipe-*)
@@ -87,16 +85,51 @@ race() {
         fi
         ;;
     esac
-    n=${#commands[@]}
+    rounds
+}
+
+# race_writers NAME CLEANUP COMMAND [CLEANUP COMMAND]...: race for commands that write 1 GiB of
+# new files. Before each run, untimed: a pause, then the cleanup (removing what that command
+# wrote last), and the run starts at once. This machine hands memory freed for 2 s back to its
+# host, and a process that takes it again waits 3-4 s per GiB (measured: the same unpack in 0.8
+# s or 4.5 s), so a run must write into the pages its cleanup has just freed, and a pause must
+# let the handing back of the pages the run before freed end before the next cleanup, instead
+# of stalling the run after it (measured without the pause: every third run of a round 3-4 s).
+race_writers() {
+    local name="$1"
+    shift
+    local commands=() cleanups=() tags=()
+    while (($# > 0)); do
+        tags+=("${#commands[@]}")
+        cleanups+=("$1")
+        commands+=("$2")
+        shift 2
+    done
+    runs=$whole_runs rounds
+}
+
+# before_run INDEX: race_writers' pause and cleanup before a run of command INDEX.
+before_run() {
+    if ((${#cleanups[@]} > 0)); then
+        sleep 3
+        sh -c "${cleanups[$1]}"
+    fi
+}
+
+# The rounds of race and race_writers, over their commands, cleanups and tags.
+rounds() {
+    local i j k n=${#commands[@]}
     # One untimed round first: the first run after a settle or a file's removal pays for the
     # page cache and memory the machine gives back, up to several times a run's time.
     for ((j = 0; j < n; j++)); do
+        before_run "$j"
         sh -c "${commands[$j]}" >/dev/null 2>&1 || true
     done
     for ((i = 1; i <= runs; i++)); do
         for ((j = 0; j < n; j++)); do
-            local k=$j
+            k=$j
             ((i % 2 == 0)) && k=$((n - 1 - j))
+            before_run "$k"
             "$measure" "$results/$name.${tags[$k]}" sh -c "${commands[$k]}" >/dev/null
         done
     done
@@ -232,9 +265,9 @@ done
 settle "$corpus"/*
 out="$scratch/out"
 echo "pack --method none against cat, $whole_runs rounds ..."
-runs=$whole_runs race pack "rm -f '$out.quob' && $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
-    "rm -f '$out.quob' && QUOB_CODEC_PATH=sse2 $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
-    "rm -f '$out.bin' && $pin cat '$corpus'/* >'$out.bin' && sync '$out.bin'"
+race_writers pack "rm -f '$out.quob'" "$pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
+    "rm -f '$out.quob'" "QUOB_CODEC_PATH=sse2 $pin '$quob' pack '$corpus' '$out.quob' --method none && sync '$out.quob'" \
+    "rm -f '$out.bin'" "$pin cat '$corpus'/* >'$out.bin' && sync '$out.bin'"
 row "pack --method none / cat FILES > ONE; sync" "<= 1.1" pack
 rm -f "$out.quob" "$out.bin"
 
@@ -245,9 +278,9 @@ rm -rf "$place" && mkdir -p "$place"
 trap 'rm -rf "$place"' EXIT
 cp -r "$corpus" "$place/corpus"
 "$quob" pack "$place/corpus" "$place/stored.quob" --method none
-runs=$whole_runs race unpack "rm -rf '$place/u' && $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
-    "rm -rf '$place/u' && QUOB_CODEC_PATH=sse2 $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
-    "rm -rf '$place/c' && $pin cp -r '$place/corpus' '$place/c' && sync -f '$place'"
+race_writers unpack "rm -rf '$place/u'" "$pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
+    "rm -rf '$place/u'" "QUOB_CODEC_PATH=sse2 $pin '$quob' unpack '$place/stored.quob' '$place/u' && sync -f '$place'" \
+    "rm -rf '$place/c'" "$pin cp -r '$place/corpus' '$place/c' && sync -f '$place'"
 row "unpack of stored members / cp -r; sync (tmpfs)" "<= 1.0" unpack
 rm -rf "$place"
 finished=$(date +%s)
