@@ -36,7 +36,12 @@ cmake --build --preset windows-cross -j "$jobs"
 # One wine server for the whole run, in the build's own prefix: each program under wine then
 # starts without bringing up a server of its own, and no other run's server is shared.
 export WINEPREFIX="$PWD/build/windows-cross/wineprefix"
-wineserver -p 2>/dev/null || true  # one of this prefix may already be running
+# A server of this prefix may still be running: the one the configure step's wineboot started
+# lingers for some seconds, and a run that was stopped leaves its own. Either would make
+# "wineserver -p" fail, and the suite would then run on servers that come and go.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Wine's own services start with the first program and live as long as the server: started here,
 # they hold no test's output pipe open (which would keep ctest waiting for its end).

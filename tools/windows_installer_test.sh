@@ -17,10 +17,15 @@ started=$SECONDS
 wine="$(sed -n 's/^QUOB_WINE:FILEPATH=//p' "$build/CMakeCache.txt")"
 export WINEPREFIX="$PWD/$build/installer-prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wineserver -k 2>/dev/null || true
+wineserver -w
 rm -rf "$WINEPREFIX"
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
-wineserver -p 2>/dev/null || true
+# The one server is started before the prefix is made, so that wineboot uses it: a server that
+# wineboot started itself would linger for some seconds and keep "wineserver -p" from starting.
+# The server only needs the prefix's folder; it writes the registry there when it ends.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 failures=0
 fail() {
